@@ -1,0 +1,10 @@
+# Files of the repository that the program carries inside itself.
+tamrosk_embed(tamrosk_space_creator resources/scaffold/gitignore space_creator::kGitignore)
+tamrosk_embed(tamrosk_space_creator resources/scaffold/editorconfig space_creator::kEditorconfig)
+tamrosk_embed(tamrosk_space_creator resources/scaffold/qv.datetime.sh space_creator::kQvDatetime)
+tamrosk_embed(tamrosk_space_creator resources/scaffold/qv.restore.sh space_creator::kQvRestore)
+tamrosk_embed(tamrosk_space_creator resources/scaffold/qv.sethostname.sh space_creator::kQvSethostname)
+tamrosk_embed(tamrosk_cli resources/completion/bash.sh cli::kBashScript)
+tamrosk_embed(tamrosk_cli resources/completion/zsh.zsh cli::kZshScript)
+tamrosk_embed(tamrosk_cli resources/completion/fish.fish cli::kFishScript)
+tamrosk_embed(tamrosk_cli resources/completion/powershell.ps1 cli::kPowershellScript)
