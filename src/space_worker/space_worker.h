@@ -1,0 +1,41 @@
+// Operations on an existing space: roles, hosts, the default host and the
+// ansible-playbook run. One SpaceWorker serves one run of the tool.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "utils/error.h"
+#include "utils/logger.h"
+
+namespace space_worker {
+
+struct SpaceWorker {
+  utils::Logger Log;        // the run's logger, owned by the worker
+  std::string WorkDir;      // absolute, clean: the space directory
+  std::string AnsibleBin;   // set by the install command only
+  uint8_t AnsibleVerbose = 0;
+
+  // Roles.
+  utils::Error CreateRole(const std::string& name);
+  utils::Error RemoveRole(const std::string& name);
+  utils::Error ListRoles();
+
+  // Hosts and the default host.
+  utils::Error ListHosts();
+  utils::Error HostsAdd(const std::string& name, const std::string& host, uint16_t port,
+                        const std::string& user);
+  utils::Error HostRemove(const std::string& name);
+  utils::Error SetDefaultHost(const std::string& name);
+  utils::Result<std::string> GetDefaultHost();
+
+  // The playbook run on one host.
+  utils::Error Install(bool generateOnly, const std::string& target, const std::vector<std::string>& roles);
+};
+
+// A worker with a new Logger at level verbose, for the absolute workDir;
+// AnsibleBin and AnsibleVerbose stay empty.
+SpaceWorker NewSpaceWorker(utils::LogVerbose verbose, const std::string& workDir);
+
+}  // namespace space_worker

@@ -1,0 +1,48 @@
+// The inventory hosts.yml of a space: records, reading and writing.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "utils/error.h"
+
+namespace types {
+
+struct THostProps {
+  std::string Host;         // ansible_host
+  uint16_t Port = 0;        // ansible_port
+  std::string User;         // ansible_user
+  std::string Interpreter;  // ansible_python_interpreter
+
+  bool operator==(const THostProps&) const = default;
+};
+
+// Host name to properties. Keeps no order of its own; the writer sorts.
+using THosts = std::map<std::string, THostProps>;
+
+struct tUngrouped {
+  THosts Hosts;  // hosts
+};
+
+struct HostsSource;  // the parsed file a record was read from, opaque
+
+struct tHostsConfig {
+  tUngrouped Ungrouped;  // ungrouped
+
+  // Set by ReadHosts: the document as read, so that WriteHosts keeps what
+  // the file held outside the model. Empty for a record built from scratch.
+  std::shared_ptr<const HostsSource> source;
+};
+
+// Reads and decodes hosts.yml of dir. A missing host table reads as an
+// empty one. Errors: the file system's ("open <path>: ..."), or "yaml: ...".
+utils::Result<tHostsConfig> ReadHosts(const std::string& dir);
+
+// Writes config as hosts.yml of dir: the whole file anew in the fixed
+// layout, keeping content outside the model when config was read from a
+// file. A failed write leaves the old file unchanged.
+utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config);
+
+}  // namespace types

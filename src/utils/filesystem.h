@@ -1,0 +1,57 @@
+// Whole-file helpers. Paths are texts; errors carry the system's wording:
+// "<op> <path>: <reason>", e.g. "open /s/hosts.yml: no such file or directory".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "utils/error.h"
+
+namespace utils {
+
+// Writes text as the whole content of path, adding nothing. The new content
+// goes to a temporary file in the same directory that is flushed and renamed
+// over path, so a failed write leaves the old file as it was. An existing
+// file keeps its mode; a new one gets 0644 before the umask. A symlinked
+// path is written through to its target.
+Error WriteStringFile(const std::string& path, std::string_view text);
+// The same for bytes that the program carries (the scaffold resources).
+Error SaveStaticFile(const std::string& path, std::string_view bytes);
+
+// The whole content of path, byte for byte.
+Result<std::string> ReadStringFile(const std::string& path);
+
+// Creates one directory with mode 0755 (before the umask). The parent must
+// exist; an existing entry of that name fails with "mkdir <path>: file exists"
+// (errnum() EEXIST).
+Error CreateDir(const std::string& path);
+
+// Removes one file; a missing file fails with "remove <path>: no such file
+// or directory".
+Error RemoveFile(const std::string& path);
+
+// Whether something (of any kind) exists at path; a dangling symlink counts.
+bool PathExists(const std::string& path);
+
+// An exclusive advisory lock (flock) on a directory, held until the object
+// goes away. Read-change-write of a document holds it so that concurrent
+// runs of the tool do not lose each other's change.
+class DirLock {
+ public:
+  DirLock() = default;
+  explicit DirLock(int fd) : fd_(fd) {}
+  DirLock(DirLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  DirLock& operator=(DirLock&& other) noexcept;
+  DirLock(const DirLock&) = delete;
+  DirLock& operator=(const DirLock&) = delete;
+  ~DirLock();
+
+ private:
+  int fd_ = -1;
+};
+
+// Blocks until the lock on dir is held. Fails with "open <dir>: <reason>"
+// when dir cannot be opened.
+Result<DirLock> LockDirectory(const std::string& dir);
+
+}  // namespace utils
