@@ -84,7 +84,7 @@ class Command {
   // excluded). Prints help, version and the standard-error part of the error
   // path itself and returns the error, if any, for the caller to print on
   // standard output and turn into the exit status.
-  utils::Error Execute(const Args& words);
+  utils::Error Execute(const cli::Args& words);
 
  private:
   FlagSet flags_;
