@@ -1,0 +1,108 @@
+#include <memory>
+
+#include "cmd/host_address.h"
+#include "cmd/utils.h"
+#include "types/hosts.h"
+
+namespace cmd {
+namespace {
+
+utils::Error hostsListRunE(cli::Command&, const cli::Args&) {
+  auto worker = NewWorkerFromFlags();
+  if (!worker) return worker.error();
+  return worker->ListHosts();
+}
+
+utils::Error hostsAddRunE(cli::Command&, const cli::Args& args) {
+  // The port is read before anything else: a bad one touches no file.
+  auto address = ParseHostAddress(args[1]);
+  if (!address) return address.error();
+  std::string user;
+  if (args.size() == 2) {
+    user = "root";
+  } else if (args.size() == 3) {
+    user = args[2];
+  }
+  auto worker = NewWorkerFromFlags();
+  if (!worker) return worker.error();
+  return worker->HostsAdd(args[0], address->host, address->port, user);
+}
+
+utils::Error hostsRemoveRunE(cli::Command&, const cli::Args& args) {
+  auto worker = NewWorkerFromFlags();
+  if (!worker) return worker.error();
+  return worker->HostRemove(args[0]);
+}
+
+utils::Error hostsDefaultRunE(cli::Command&, const cli::Args& args) {
+  auto worker = NewWorkerFromFlags();
+  if (!worker) return worker.error();
+  return worker->SetDefaultHost(args[0]);
+}
+
+std::unique_ptr<cli::Command> newCommandHostsList() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->Use = "list";
+  cmd->Aliases = {"ls"};
+  cmd->Short = "список хостов";
+  cmd->RunE = hostsListRunE;
+  return cmd;
+}
+
+std::unique_ptr<cli::Command> newCommandHostsAdd() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->Use = "add <name> <host[:port]> [user]";
+  cmd->Aliases = {"new"};
+  cmd->Short = "добавить новый хост";
+  cmd->Args = cli::MinimumNArgs<2>;
+  cmd->RunE = hostsAddRunE;
+  return cmd;
+}
+
+std::unique_ptr<cli::Command> newCommandHostsRemove() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->Use = "remove <name>";
+  cmd->Aliases = {"delete", "del", "rm"};
+  cmd->Short = "удалить хост";
+  cmd->Args = cli::ExactArgs<1>;
+  cmd->RunE = hostsRemoveRunE;
+  cmd->ValidArgsFunction = hostsRemoveValidateArgs;
+  return cmd;
+}
+
+std::unique_ptr<cli::Command> newCommandHostsDefault() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->Use = "set-default";
+  cmd->Short = "установка хоста по-умолчанию";
+  cmd->Args = cli::ExactArgs<1>;
+  cmd->RunE = hostsDefaultRunE;
+  return cmd;
+}
+
+}  // namespace
+
+cli::Completion hostsRemoveValidateArgs(cli::Command&, const cli::Args&, std::string_view toComplete) {
+  auto workDir = ResolveWorkDir();
+  if (!workDir) ExitWithProviderError(workDir.error());
+  auto config = types::ReadHosts(*workDir);
+  if (!config) ExitWithProviderError(config.error());
+  cli::Completion completion;
+  for (const auto& [name, props] : config->Ungrouped.Hosts) {
+    if (name.starts_with(toComplete)) completion.candidates.push_back(name);
+  }
+  return completion;
+}
+
+std::unique_ptr<cli::Command> NewCommandHosts() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->Use = "hosts";
+  cmd->Short = "работа с хостами";
+  cmd->RunE = cli::ShowHelp;
+  cmd->AddCommand(newCommandHostsList());
+  cmd->AddCommand(newCommandHostsAdd());
+  cmd->AddCommand(newCommandHostsRemove());
+  cmd->AddCommand(newCommandHostsDefault());
+  return cmd;
+}
+
+}  // namespace cmd

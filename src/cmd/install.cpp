@@ -1,0 +1,58 @@
+#include <algorithm>
+#include <memory>
+
+#include "cmd/utils.h"
+#include "types/playbook.h"
+
+namespace cmd {
+namespace {
+
+// Flag variables of `install`.
+uint8_t ansibleVerbose = 0;
+std::string ansibleBin;
+bool generateOnly = false;
+std::string target;
+
+// Every role named must be in the play, compared byte for byte; without
+// role names nothing is read.
+utils::Error installCheckArgsE(cli::Command&, const cli::Args& args) {
+  if (args.empty()) return {};
+  auto workDir = ResolveWorkDir();
+  if (!workDir) return workDir.error();
+  auto play = types::ReadPlaybook(*workDir);
+  if (!play) return play.error();
+  for (const std::string& role : args) {
+    if (std::find(play->Roles.begin(), play->Roles.end(), role) == play->Roles.end()) {
+      return utils::Error("роли \"" + role + "\" не существует или она не добавлена в playbook.yml");
+    }
+  }
+  return {};
+}
+
+utils::Error installRunE(cli::Command&, const cli::Args& args) {
+  auto worker = NewWorkerFromFlags();
+  if (!worker) return worker.error();
+  worker->AnsibleBin = ansibleBin;
+  worker->AnsibleVerbose = ansibleVerbose;
+  return worker->Install(generateOnly, target, args);
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewCommandInstall() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->Use = "install [role1, role2, ...]";
+  cmd->Short = "применить настройки пространства к серверу";
+  cmd->Args = installCheckArgsE;
+  cmd->RunE = installRunE;
+  cmd->ValidArgsFunction = ArgRoleCompletion;
+  auto& flags = cmd->Flags();
+  flags.Uint8(&ansibleVerbose, "ansible-verbose", 0, 0, "ansible verbose mode (0-3)");
+  flags.String(&ansibleBin, "ansible-bin", 0, "/usr/bin/ansible-playbook", "путь к ansible-playbook").fileNames =
+      true;
+  flags.Bool(&generateOnly, "generate-only", 0, false, "только сгенерировать исполняемую команду");
+  flags.String(&target, "target", 0, "", "имя целевого хоста");
+  return cmd;
+}
+
+}  // namespace cmd

@@ -1,0 +1,42 @@
+// Pieces shared by the command groups.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cli/command.h"
+#include "space_worker/space_worker.h"
+#include "utils/error.h"
+
+namespace cmd {
+
+// Step 1 of every handler: the work directory named by --workdir, made
+// absolute against the current directory and cleaned; "" is the current
+// directory.
+utils::Result<std::string> ResolveWorkDir();
+
+// Steps 1 and 2 of the handlers of existing spaces: the SpaceWorker for the
+// work directory, with a logger at the --verbose level.
+utils::Result<space_worker::SpaceWorker> NewWorkerFromFlags();
+
+// Candidate provider of role names: the roles of the play of the work
+// directory that begin with toComplete, in the play's order. A directory
+// without a readable play ends the process: the error on standard output,
+// status 1.
+cli::Completion ArgRoleCompletion(cli::Command& cmd, const cli::Args& args, std::string_view toComplete);
+
+// Candidate provider of host names for `hosts remove`: the inventory's host
+// names that begin with toComplete. Fails like ArgRoleCompletion.
+cli::Completion hostsRemoveValidateArgs(cli::Command& cmd, const cli::Args& args, std::string_view toComplete);
+
+// Ends the process the way a candidate provider reports its failure.
+[[noreturn]] void ExitWithProviderError(const utils::Error& err);
+
+// Command constructors of the groups, in the order the root adds them.
+std::unique_ptr<cli::Command> NewCommandSpace();
+std::unique_ptr<cli::Command> NewCommandRole();
+std::unique_ptr<cli::Command> NewCommandInstall();
+std::unique_ptr<cli::Command> NewCommandHosts();
+
+}  // namespace cmd
