@@ -1,0 +1,28 @@
+// Checks of the names that the operator gives for roles and hosts before
+// they become parts of paths. A role name is one directory below roles/, a
+// host name one file name below vars/; a name that would designate anything
+// else is refused before any path is built from it.
+#pragma once
+
+#include <string>
+
+#include "utils/error.h"
+
+namespace space_worker {
+
+// Refuses a role name that is not exactly one directory name: the empty
+// name, "." and "..", and names holding "/" or a NUL byte. Used before a
+// role directory is removed.
+utils::Error CheckRoleDirName(const std::string& name);
+
+// CheckRoleDirName, and also refuses control characters and the other
+// characters YAML reads as line breaks: the name is written into the text of
+// tasks/main.yml, where a line break would add lines of its own.
+utils::Error CheckNewRoleName(const std::string& name);
+
+// Refuses a host name that cannot stand as <name> in vars/<name>.vars.yml:
+// "." and "..", and names holding "/" or a NUL byte. The empty name is
+// allowed (its file is vars/.vars.yml).
+utils::Error CheckHostFileName(const std::string& name);
+
+}  // namespace space_worker
