@@ -1,0 +1,115 @@
+#include "utils/remove_tree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+void makeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
+void makeLink(const std::string& target, const std::string& path) {
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+}
+
+// roles/ with one role "web" inside, and an "outside" directory beside
+// roles/ that links inside the role point to.
+class RemoveAllTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    makeDir(tmp_ / "roles");
+    makeDir(tmp_ / "roles/web");
+    makeDir(tmp_ / "roles/web/tasks");
+    makeDir(tmp_ / "roles/web/tasks/deep");
+    WriteFile(tmp_ / "roles/web/tasks/main.yml", "x");
+    WriteFile(tmp_ / "roles/web/tasks/deep/f", "y");
+    makeDir(tmp_ / "roles/web/empty");
+    makeDir(tmp_ / "outside");
+    WriteFile(tmp_ / "outside/keep", "keep");
+    WriteFile(tmp_ / "roles/other", "other");
+  }
+
+  TempDir tmp_;
+};
+
+TEST_F(RemoveAllTest, RemovesTheWholeTree) {
+  EXPECT_FALSE(utils::RemoveAll(tmp_ / "roles/web", tmp_ / "roles"));
+  EXPECT_FALSE(Exists(tmp_ / "roles/web"));
+  EXPECT_EQ(ReadFile(tmp_ / "roles/other"), "other");
+}
+
+TEST_F(RemoveAllTest, RemovesLinksInsideTheTreeWithoutFollowingThem) {
+  makeLink(tmp_ / "outside", tmp_ / "roles/web/tasks/to-dir");
+  makeLink("../../../outside/keep", tmp_ / "roles/web/tasks/deep/to-file");
+  makeLink(tmp_ / "nowhere", tmp_ / "roles/web/dangling");
+
+  EXPECT_FALSE(utils::RemoveAll(tmp_ / "roles/web", tmp_ / "roles"));
+  EXPECT_FALSE(Exists(tmp_ / "roles/web"));
+  EXPECT_EQ(ReadFile(tmp_ / "outside/keep"), "keep");
+}
+
+TEST_F(RemoveAllTest, RemovesATargetThatIsALinkAsTheLinkAlone) {
+  makeLink(tmp_ / "outside", tmp_ / "roles/linked");
+  EXPECT_FALSE(utils::RemoveAll(tmp_ / "roles/linked", tmp_ / "roles"));
+  EXPECT_FALSE(Exists(tmp_ / "roles/linked"));
+  EXPECT_EQ(ReadFile(tmp_ / "outside/keep"), "keep");
+}
+
+TEST_F(RemoveAllTest, RemovesAFileTarget) {
+  EXPECT_FALSE(utils::RemoveAll(tmp_ / "roles/other", tmp_ / "roles"));
+  EXPECT_FALSE(Exists(tmp_ / "roles/other"));
+}
+
+TEST_F(RemoveAllTest, AcceptsPathsThatCleanToADirectChild) {
+  EXPECT_FALSE(utils::RemoveAll(tmp_ / "roles/./web/", tmp_ / "roles/"));
+  EXPECT_FALSE(Exists(tmp_ / "roles/web"));
+}
+
+TEST_F(RemoveAllTest, AMissingTargetOrParentIsNoFailure) {
+  EXPECT_FALSE(utils::RemoveAll(tmp_ / "roles/absent", tmp_ / "roles"));
+  EXPECT_FALSE(utils::RemoveAll(tmp_ / "absent/web", tmp_ / "absent"));
+  EXPECT_FALSE(utils::RemoveAll(tmp_ / "roles/other/web", tmp_ / "roles/other"));
+}
+
+TEST_F(RemoveAllTest, RefusesAnythingButADirectChildOfTheParent) {
+  const struct {
+    std::string path;
+    std::string parent;
+  } cases[] = {
+      {tmp_ / "roles/..", tmp_ / "roles"},
+      {tmp_ / "roles/../outside", tmp_ / "roles"},
+      {tmp_ / "roles/web/tasks", tmp_ / "roles"},
+      {tmp_ / "roles", tmp_ / "roles"},
+      {tmp_ / "roles/.", tmp_ / "roles"},
+      {tmp_ / "outside", tmp_ / "roles"},
+      {tmp_.path(), tmp_ / "roles"},
+      {"roles/web", tmp_ / "roles"},
+      {std::string(tmp_ / "roles/web") + '\0' + "/x", tmp_ / "roles"},
+  };
+  for (const auto& c : cases) {
+    utils::Error err = utils::RemoveAll(c.path, c.parent);
+    ASSERT_TRUE(err) << c.path;
+    EXPECT_EQ(err.message(),
+              "remove " + c.path + ": refused, the path is not a direct child of " + c.parent);
+  }
+  EXPECT_EQ(ReadFile(tmp_ / "roles/web/tasks/deep/f"), "y");
+  EXPECT_EQ(ReadFile(tmp_ / "outside/keep"), "keep");
+  EXPECT_EQ(ReadFile(tmp_ / "roles/other"), "other");
+}
+
+TEST_F(RemoveAllTest, StopsAtAnEntryItCannotRemove) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  ASSERT_EQ(::chmod((tmp_ / "roles/web/tasks/deep").c_str(), 0555), 0);
+  utils::Error err = utils::RemoveAll(tmp_ / "roles/web", tmp_ / "roles");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), "remove " + (tmp_ / "roles/web/tasks/deep/f") + ": permission denied");
+  EXPECT_TRUE(Exists(tmp_ / "roles/web/tasks/deep/f"));
+}
+
+}  // namespace
