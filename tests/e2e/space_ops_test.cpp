@@ -1,0 +1,220 @@
+// The role, hosts and install commands through the built program, in a
+// space made by `space create`.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::RunResult;
+using testing_support::RunTamrosk;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string kHeader = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n";
+
+class SpaceOps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto r = RunTamrosk({"space", "create", "sp", "--verbose", "0"}, {.cwd = dir_.path()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    sp_ = dir_ / "sp";
+  }
+  RunResult run(std::vector<std::string> args) { return RunTamrosk(args, {.cwd = sp_}); }
+
+  TempDir dir_;
+  std::string sp_;
+};
+
+TEST_F(SpaceOps, RoleLifecycle) {
+  auto r = run({"role", "create", "nginx"});
+  EXPECT_EQ(r.out, "[info] Роль nginx создана\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(sp_ + "/roles/nginx/tasks/main.yml"),
+            kHeader +
+                "- include_tasks: install.yml\n"
+                "  when: >\n"
+                "    (qv_install is defined and qv_install)\n"
+                "    or (qv_install_nginx is defined and qv_install_nginx)\n");
+  EXPECT_EQ(ReadFile(sp_ + "/roles/nginx/README.MD"),
+            "# nginx\n\n## Переменные\n\n| Name | Description | Default |\n|------|-------------|---------|");
+  for (const char* f : {"defaults/main.yml", "vars/main.yml", "tasks/install.yml"}) {
+    EXPECT_EQ(ReadFile(sp_ + "/roles/nginx/" + f), kHeader) << f;
+  }
+  EXPECT_TRUE(Exists(sp_ + "/roles/nginx/files"));
+  EXPECT_TRUE(Exists(sp_ + "/roles/nginx/templates"));
+
+  r = run({"role", "new", "app"});
+  EXPECT_EQ(r.status, 0);
+  const std::string play = kHeader +
+                           "- hosts: all\n"
+                           "  gather_facts: true\n"
+                           "  pre_tasks:\n"
+                           "    - name: Include vars\n"
+                           "      include_vars: vars/{{ inventory_hostname }}.vars.yml\n";
+  EXPECT_EQ(ReadFile(sp_ + "/playbook.yml"), play + "  roles:\n    - nginx\n    - app\n");
+
+  r = run({"role", "create", "nginx", "--verbose", "0"});
+  EXPECT_EQ(r.out, "[warning] Папка \"nginx\" уже существует\n");
+  EXPECT_EQ(r.status, 0);
+
+  r = run({"role", "ls", "ignored", "words"});
+  EXPECT_EQ(r.out, "Доступные роли:\n - nginx\n - app\n");
+
+  for (const char* alias : {"remove", "rm"}) {
+    r = run({"role", alias, alias == std::string("remove") ? "nginx" : "app"});
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_EQ(ReadFile(sp_ + "/playbook.yml"), play + "  roles: []\n");
+  EXPECT_FALSE(Exists(sp_ + "/roles/nginx"));
+  EXPECT_EQ(run({"role", "list"}).out, "Доступные роли:\n");
+
+  r = run({"role", "del", "never-was"});
+  EXPECT_EQ(r.out, "[info] Роль never-was удалена\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(SpaceOps, RoleNamesThatLeaveRolesAreRefused) {
+  std::string before = ReadFile(sp_ + "/playbook.yml");
+  for (const char* name : {"..", ".", "../x", "a/b", ""}) {
+    for (const char* verb : {"create", "remove"}) {
+      auto r = run({"role", verb, name});
+      EXPECT_EQ(r.status, 1) << verb << " " << name;
+      EXPECT_TRUE(Exists(sp_ + "/hosts.yml")) << verb << " " << name;
+    }
+  }
+  EXPECT_EQ(run({"role", "create", "a\nb"}).status, 1);
+  EXPECT_EQ(ReadFile(sp_ + "/playbook.yml"), before);
+  EXPECT_TRUE(Exists(sp_ + "/roles"));
+}
+
+TEST_F(SpaceOps, HostsLifecycle) {
+  auto r = run({"hosts", "list"});
+  EXPECT_EQ(r.out, "Хосты:\n - default [127.0.0.1:22] (root) *\n");
+
+  r = run({"hosts", "add", "web", "10.0.0.5:2222", "deploy"});
+  EXPECT_EQ(r.out, "[info] Новый хост добавлен\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(sp_ + "/vars/web.vars.yml"), kHeader);
+  r = run({"hosts", "new", "db", "[fe80::1]", "a", "b"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(run({"hosts", "ls", "x"}).out,
+            "Хосты:\n"
+            " - db [fe80::1:22] ()\n"
+            " - default [127.0.0.1:22] (root) *\n"
+            " - web [10.0.0.5:2222] (deploy)\n");
+
+  r = run({"hosts", "set-default", "web"});
+  EXPECT_EQ(r.out, "[info] Хост 'web' установлен по-умолчанию\n");
+  EXPECT_EQ(ReadFile(sp_ + "/default.host.txt"), "web");
+
+  WriteFile(sp_ + "/vars/web.vars.yml", kHeader + "x: 1\n");
+  r = run({"hosts", "add", "web", "h:0x50"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(sp_ + "/vars/web.vars.yml"), kHeader + "x: 1\n");  // kept
+
+  r = run({"hosts", "rm", "db"});
+  EXPECT_EQ(r.out, "[info] Хост удалён\n");
+  EXPECT_FALSE(Exists(sp_ + "/vars/db.vars.yml"));
+  EXPECT_EQ(ReadFile(sp_ + "/hosts.yml"), kHeader +
+                                              "ungrouped:\n"
+                                              "  hosts:\n"
+                                              "    default:\n"
+                                              "      ansible_host: 127.0.0.1\n"
+                                              "      ansible_port: 22\n"
+                                              "      ansible_user: root\n"
+                                              "      ansible_python_interpreter: /usr/bin/python3\n"
+                                              "    web:\n"
+                                              "      ansible_host: h\n"
+                                              "      ansible_port: 80\n"
+                                              "      ansible_user: root\n"
+                                              "      ansible_python_interpreter: /usr/bin/python3\n");
+
+  r = run({"hosts", "remove", "nosuch"});
+  EXPECT_EQ(r.out, "remove " + sp_ + "/vars/nosuch.vars.yml: no such file or directory\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(SpaceOps, BadPortTouchesNothing) {
+  std::string before = ReadFile(sp_ + "/hosts.yml");
+  auto r = run({"hosts", "add", "web", "fe80::1"});
+  EXPECT_EQ(r.out, "ParseUint: parsing \"\": invalid syntax\n");
+  EXPECT_EQ(r.status, 1);
+  r = run({"hosts", "add", "web"});
+  EXPECT_EQ(r.out, "requires at least 2 arg(s), only received 1\n");
+  r = run({"hosts", "set-default"});
+  EXPECT_EQ(r.out, "accepts 1 arg(s), received 0\n");
+  EXPECT_EQ(ReadFile(sp_ + "/hosts.yml"), before);
+  EXPECT_FALSE(Exists(sp_ + "/vars/web.vars.yml"));
+}
+
+TEST_F(SpaceOps, ParallelAddsKeepEveryHost) {
+  std::vector<pid_t> children;
+  for (int i = 0; i < 20; ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto r = RunTamrosk({"hosts", "add", "h" + std::to_string(i), "10.0.0." + std::to_string(i)}, {.cwd = sp_});
+      _exit(r.status);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  std::string hosts = ReadFile(sp_ + "/hosts.yml");
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_NE(hosts.find("    h" + std::to_string(i) + ":\n      ansible_host: 10.0.0." + std::to_string(i) + "\n"),
+              std::string::npos)
+        << i;
+  }
+}
+
+TEST_F(SpaceOps, InstallGenerateOnly) {
+  run({"role", "create", "web"});
+  run({"role", "create", "db"});
+  auto r = run({"install", "--generate-only"});
+  EXPECT_EQ(r.out,
+            "[info] Target Host: default\n"
+            "/usr/bin/ansible-playbook -i hosts.yml -l default --extra-vars qv_install=true playbook.yml\n");
+  EXPECT_EQ(r.status, 0);
+  r = run({"install", "web", "db", "web", "--generate-only", "--verbose", "0", "--target", "a b",
+           "--ansible-verbose", "2", "--ansible-bin", "nosuch"});
+  EXPECT_EQ(r.out,
+            "nosuch -vv -i hosts.yml -l a b --extra-vars qv_install_web=true --extra-vars qv_install_db=true "
+            "--extra-vars qv_install_web=true playbook.yml\n");
+  const std::string usageHead = "Usage:\n  tamrosk install [role1, role2, ...] [flags]\n";
+  for (const auto& [args, msg] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"install", "web,", "db"}, "роли \"web,\" не существует или она не добавлена в playbook.yml"},
+           {{"install", "we"}, "роли \"we\" не существует или она не добавлена в playbook.yml"},
+           {{"install", "x", "y"}, "роли \"x\" не существует или она не добавлена в playbook.yml"},
+           {{"install", "--ansible-verbose", "300"},
+            "invalid argument \"300\" for \"--ansible-verbose\" flag: ParseUint: parsing \"300\": value out of "
+            "range"}}) {
+    r = run(args);
+    EXPECT_EQ(r.out, msg + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("Error: " + msg + "\n" + usageHead)) << r.err;
+  }
+}
+
+TEST_F(SpaceOps, InstallRunsTheChildAndReportsItsStatus) {
+  WriteFile(sp_ + "/fake.sh", "#!/bin/sh\necho \"$0 $*\"\necho \"pwd=$PWD\"\nexit 3\n");
+  chmod((sp_ + "/fake.sh").c_str(), 0755);
+  auto r = run({"install", "--verbose", "0", "--ansible-bin", "./fake.sh", "--target", "t"});
+  EXPECT_EQ(r.out, "./fake.sh -i hosts.yml -l t --extra-vars qv_install=true playbook.yml\npwd=" + sp_ +
+                       "\nexit status 3\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
