@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "space_fixture.h"
+
+namespace space_worker_test {
+namespace {
+
+using space_worker::SpaceWorker;
+
+ino_t inode(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return st.st_ino;
+}
+
+class HostsTest : public SpaceTest {
+ protected:
+  Outcome List(utils::LogVerbose verbose = 1) {
+    return Run(verbose, [](SpaceWorker& w) { return w.ListHosts(); });
+  }
+  Outcome Add(const std::string& name, const std::string& host, uint16_t port, const std::string& user,
+              utils::LogVerbose verbose = 1) {
+    return Run(verbose, [&](SpaceWorker& w) { return w.HostsAdd(name, host, port, user); });
+  }
+  Outcome Remove(const std::string& name, utils::LogVerbose verbose = 1) {
+    return Run(verbose, [&](SpaceWorker& w) { return w.HostRemove(name); });
+  }
+  Outcome SetDefault(const std::string& name, utils::LogVerbose verbose = 1) {
+    return Run(verbose, [&](SpaceWorker& w) { return w.SetDefaultHost(name); });
+  }
+
+  const std::string defaultEntry_ = HostEntry("default", "127.0.0.1", "22", "root");
+};
+
+TEST_F(HostsTest, ListHostsMarksTheDefaultHostAtEveryLevel) {
+  EXPECT_EQ(List(0).out, "Хосты:\n - default [127.0.0.1:22] (root) *\n");
+  Outcome res = List(3);
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
+                     "[trace] try read hosts.yml\n"
+                     "[trace] try read default.host.txt\n"
+                     "Хосты:\n - default [127.0.0.1:22] (root) *\n");
+}
+
+TEST_F(HostsTest, ListHostsPrintsEveryHostInNameOrder) {
+  Write("hosts.yml", HostsText(HostEntry("db-1", "10.0.0.5", "222", "admin") + defaultEntry_ +
+                               HostEntry("web", "10.0.0.2", "65535", "\"\"") +
+                               HostEntry("\"yes\"", "10.0.0.7", "0", "deploy") +
+                               HostEntry("сервер-1", "10.0.0.8", "22", "админ")));
+  Write("default.host.txt", "web");
+  EXPECT_EQ(List().out,
+            "Хосты:\n"
+            " - db-1 [10.0.0.5:222] (admin)\n"
+            " - default [127.0.0.1:22] (root)\n"
+            " - web [10.0.0.2:65535] () *\n"
+            " - yes [10.0.0.7:0] (deploy)\n"
+            " - сервер-1 [10.0.0.8:22] (админ)\n");
+}
+
+TEST_F(HostsTest, ListHostsComparesTheDefaultHostByteForByte) {
+  const std::string contents[] = {"default\n", " default", "Default", "ghost", ""};
+  for (const auto& content : contents) {
+    Write("default.host.txt", content);
+    EXPECT_EQ(List().out, "Хосты:\n - default [127.0.0.1:22] (root)\n") << content;
+  }
+}
+
+TEST_F(HostsTest, ListHostsOfAnEmptyOrAbsentTablePrintsTheHeadingOnly) {
+  const std::string files[] = {"", kHeader, HostsText(""), std::string(kHeader) + "ungrouped:\n",
+                               std::string(kHeader) + "other: 1\n"};
+  for (const auto& file : files) {
+    Write("hosts.yml", file);
+    Outcome res = List(0);
+    ASSERT_FALSE(res.err) << file << res.err.message();
+    EXPECT_EQ(res.out, "Хосты:\n") << file;
+  }
+}
+
+TEST_F(HostsTest, ListHostsFailsOnAMissingFileInventoryFirst) {
+  ASSERT_EQ(::unlink(Path("default.host.txt").c_str()), 0);
+  Outcome res = List(2);
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "open " + Path("default.host.txt") + ": no such file or directory");
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n");
+
+  ASSERT_EQ(::unlink(Path("hosts.yml").c_str()), 0);
+  res = List();
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "open " + Path("hosts.yml") + ": no such file or directory");
+  EXPECT_EQ(res.out, "");
+}
+
+TEST_F(HostsTest, HostsAddWritesTheInventoryAndAnEmptyVariablesFile) {
+  Outcome res = Add("web", "10.0.0.2", 2222, "deploy", 3);
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
+                     "[trace] try read hosts.yml\n"
+                     "[trace] append new host to hosts.yml\n"
+                     "[trace] write hosts.yml\n"
+                     "[trace] create vars/web.vars.yml\n"
+                     "[info] Новый хост добавлен\n");
+  EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_ + HostEntry("web", "10.0.0.2", "2222", "deploy")));
+  EXPECT_EQ(Read("vars/web.vars.yml"), kHeader);
+  EXPECT_EQ(testing_support::Mode(Path("vars/web.vars.yml")), 0644u);
+  EXPECT_EQ(Add("db", "h", 22, "root", 0).out, "");
+}
+
+TEST_F(HostsTest, HostsAddTakesAnyTextAndPort) {
+  ASSERT_FALSE(Add("", "", 0, "").err);
+  ASSERT_FALSE(Add("007", "[::1]", 65535, "a\tb").err);
+  EXPECT_EQ(Read("hosts.yml"), HostsText(HostEntry("\"\"", "\"\"", "0", "\"\"") +
+                                         HostEntry("\"007\"", "'[::1]'", "65535", "\"a\\tb\"") +
+                                         defaultEntry_));
+  EXPECT_EQ(Read("vars/.vars.yml"), kHeader);
+  EXPECT_EQ(Read("vars/007.vars.yml"), kHeader);
+  EXPECT_EQ(List().out, "Хосты:\n - [:0] ()\n - 007 [[::1]:65535] (a\tb)\n - default [127.0.0.1:22] (root) *\n");
+}
+
+TEST_F(HostsTest, HostsAddReplacesAnEntryWholeAndKeepsItsVariables) {
+  Write("hosts.yml", HostsText(HostEntry("default", "127.0.0.1", "22", "root", "/usr/bin/python2")));
+  Write("vars/default.vars.yml", std::string(kHeader) + "port: 8080\n");
+  Outcome res = Add("default", "10.0.0.9", 2200, "admin");
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[info] Новый хост добавлен\n");
+  EXPECT_EQ(Read("hosts.yml"), HostsText(HostEntry("default", "10.0.0.9", "2200", "admin")));
+  EXPECT_EQ(Read("vars/default.vars.yml"), std::string(kHeader) + "port: 8080\n");
+}
+
+TEST_F(HostsTest, HostsAddToAnInventoryWithoutTableMakesOne) {
+  const std::string files[] = {"", kHeader, std::string(kHeader) + "ungrouped:\n  hosts:\n"};
+  for (const auto& file : files) {
+    Write("hosts.yml", file);
+    ASSERT_FALSE(Add("web", "10.0.0.2", 22, "root").err) << file;
+    EXPECT_EQ(Read("hosts.yml"), HostsText(HostEntry("web", "10.0.0.2", "22", "root"))) << file;
+  }
+}
+
+TEST_F(HostsTest, HostsAddWithoutVarsDirectoryKeepsTheNewEntry) {
+  ASSERT_EQ(::unlink(Path("vars/default.vars.yml").c_str()), 0);
+  ASSERT_EQ(::rmdir(Path("vars").c_str()), 0);
+  Outcome res = Add("web", "10.0.0.2", 22, "root");
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message().substr(0, 5), "open ");
+  EXPECT_NE(res.err.message().find(Path("vars/")), std::string::npos) << res.err.message();
+  EXPECT_EQ(res.err.message().substr(res.err.message().size() - 27), ": no such file or directory");
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_ + HostEntry("web", "10.0.0.2", "22", "root")));
+}
+
+TEST_F(HostsTest, HostsAddWithoutInventoryFailsBeforeWriting) {
+  ASSERT_EQ(::unlink(Path("hosts.yml").c_str()), 0);
+  const std::string before = Snapshot(space_);
+  Outcome res = Add("web", "10.0.0.2", 22, "root");
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "open " + Path("hosts.yml") + ": no such file or directory");
+  EXPECT_EQ(Snapshot(space_), before);
+}
+
+TEST_F(HostsTest, HostRemoveTakesOutTheEntryAndItsVariablesFile) {
+  ASSERT_FALSE(Add("web", "10.0.0.2", 22, "root").err);
+  Outcome res = Remove("web", 3);
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
+                     "[trace] try read hosts.yml\n"
+                     "[trace] remove host from hosts.yml\n"
+                     "[trace] write hosts.yml\n"
+                     "[trace] remove vars/web.vars.yml\n"
+                     "[info] Хост удалён\n");
+  EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_));
+  EXPECT_FALSE(Exists("vars/web.vars.yml"));
+
+  // The last host: an empty table; default.host.txt still names it.
+  EXPECT_EQ(Remove("default").out, "[info] Хост удалён\n");
+  EXPECT_EQ(Read("hosts.yml"), HostsText(""));
+  EXPECT_EQ(Read("default.host.txt"), "default");
+  EXPECT_EQ(List().out, "Хосты:\n");
+  ASSERT_FALSE(Add("web", "10.0.0.2", 22, "root").err);
+  EXPECT_EQ(Read("hosts.yml"), HostsText(HostEntry("web", "10.0.0.2", "22", "root")));
+}
+
+TEST_F(HostsTest, HostRemoveOfAnUnknownNameRewritesAndFailsOnTheVariablesFile) {
+  const ino_t before = inode(Path("hosts.yml"));
+  Outcome res = Remove("ghost");
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "remove " + Path("vars/ghost.vars.yml") + ": no such file or directory");
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_));
+  EXPECT_NE(inode(Path("hosts.yml")), before) << "hosts.yml was not written back";
+}
+
+TEST_F(HostsTest, HostRemoveWithoutTheVariablesFileStillDropsTheHost) {
+  ASSERT_EQ(::unlink(Path("vars/default.vars.yml").c_str()), 0);
+  Outcome res = Remove("default");
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "remove " + Path("vars/default.vars.yml") + ": no such file or directory");
+  EXPECT_EQ(Read("hosts.yml"), HostsText(""));
+}
+
+TEST_F(HostsTest, HostNamesThatAreNotOneFileNameAreRefused) {
+  ASSERT_EQ(::mkdir((tmp_ / "x").c_str(), 0755), 0);
+  testing_support::WriteFile(tmp_ / "x.vars.yml", "keep");
+  testing_support::WriteFile(tmp_ / "x/.vars.yml", "keep");
+  const std::string before = Snapshot(tmp_.path());
+  const std::string kFile = ": имя хоста становится именем файла vars/<имя>.vars.yml";
+  const std::string kSlash = ": имя не может содержать \"/\", оно становится именем файла vars/<имя>.vars.yml";
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {".", "Недопустимое имя хоста \".\"" + kFile},
+      {"..", "Недопустимое имя хоста \"..\"" + kFile},
+      {"../../x", "Недопустимое имя хоста \"../../x\"" + kSlash},
+      {"../../x/", "Недопустимое имя хоста \"../../x/\"" + kSlash},
+      {"a/b", "Недопустимое имя хоста \"a/b\"" + kSlash},
+      {std::string("x\0", 2), "Недопустимое имя хоста \"x\\x00\": имя содержит нулевой байт"},
+  };
+  for (const auto& c : cases) {
+    for (bool add : {true, false}) {
+      Outcome res = Run(3, [&](SpaceWorker& w) { return add ? w.HostsAdd(c.name, "h", 22, "u") : w.HostRemove(c.name); });
+      ASSERT_TRUE(res.err) << c.name;
+      EXPECT_EQ(res.err.message(), c.message) << c.name;
+      EXPECT_EQ(res.out, "") << c.name;
+    }
+  }
+  EXPECT_EQ(Snapshot(tmp_.path()), before);
+}
+
+TEST_F(HostsTest, InventoryContentOutsideTheModelSurvivesHostChanges) {
+  const std::string withBecome = HostsText(
+      "    default:\n"
+      "      ansible_host: 127.0.0.1\n"
+      "      ansible_port: 22\n"
+      "      ansible_user: root\n"
+      "      ansible_python_interpreter: /usr/bin/python3\n"
+      "      ansible_become: yes\n");
+  Write("hosts.yml", withBecome);
+  ASSERT_FALSE(Add("web", "10.0.0.2", 22, "root").err);
+  EXPECT_EQ(Read("hosts.yml"), withBecome + HostEntry("web", "10.0.0.2", "22", "root"));
+  ASSERT_FALSE(Remove("web").err);
+  EXPECT_EQ(Read("hosts.yml"), withBecome);
+}
+
+TEST_F(HostsTest, SetDefaultHostWritesTheBareName) {
+  Outcome res = SetDefault("web", 3);
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
+                     "[trace] try write default.host.txt\n"
+                     "[info] Хост 'web' установлен по-умолчанию\n");
+  EXPECT_EQ(Read("default.host.txt"), "web");
+  EXPECT_EQ(testing_support::Mode(Path("default.host.txt")), 0644u);
+  EXPECT_EQ(List().out, "Хосты:\n - default [127.0.0.1:22] (root)\n");
+}
+
+TEST_F(HostsTest, SetDefaultHostNeedsNoSpaceButAnExistingDirectory) {
+  testing_support::TempDir plain;
+  SpaceWorker worker = space_worker::NewSpaceWorker(0, plain.path());
+  EXPECT_FALSE(worker.SetDefaultHost("ghost"));
+  EXPECT_EQ(testing_support::ReadFile(plain / "default.host.txt"), "ghost");
+
+  SpaceWorker missing = space_worker::NewSpaceWorker(0, plain / "absent");
+  utils::Error err = missing.SetDefaultHost("web");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message().substr(0, 5), "open ");
+  EXPECT_NE(err.message().find(plain / "absent/"), std::string::npos) << err.message();
+  EXPECT_EQ(err.message().substr(err.message().size() - 27), ": no such file or directory");
+}
+
+TEST_F(HostsTest, GetDefaultHostReturnsTheFileByteForByte) {
+  const std::string contents[] = {"default", "web\n", " a b ", ""};
+  for (const auto& content : contents) {
+    Write("default.host.txt", content);
+    SpaceWorker worker = space_worker::NewSpaceWorker(0, space_);
+    auto name = worker.GetDefaultHost();
+    ASSERT_TRUE(name.ok()) << content;
+    EXPECT_EQ(*name, content);
+  }
+  ASSERT_EQ(::unlink(Path("default.host.txt").c_str()), 0);
+  SpaceWorker worker = space_worker::NewSpaceWorker(3, space_);
+  utils::Result<std::string> name = std::string();
+  Outcome res = Capture([&] {
+    name = worker.GetDefaultHost();
+    return utils::Error();
+  });
+  ASSERT_FALSE(name.ok());
+  EXPECT_EQ(name.error().message(), "open " + Path("default.host.txt") + ": no such file or directory");
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n[trace] try read default.host.txt\n");
+}
+
+}  // namespace
+}  // namespace space_worker_test

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "space_fixture.h"
+
+namespace space_worker_test {
+namespace {
+
+using space_worker::SpaceWorker;
+
+std::string mainTask(const std::string& name) {
+  return std::string(kHeader) +
+         "- include_tasks: install.yml\n"
+         "  when: >\n"
+         "    (qv_install is defined and qv_install)\n"
+         "    or (qv_install_" + name + " is defined and qv_install_" + name + ")\n";
+}
+
+std::string readme(const std::string& name) {
+  return "# " + name + "\n\n## Переменные\n\n| Name | Description | Default |\n|------|-------------|---------|";
+}
+
+std::string rolesList(std::initializer_list<std::string> roles) {
+  std::string text = "  roles:\n";
+  for (const auto& role : roles) text += "    - " + role + "\n";
+  return text;
+}
+
+class RolesTest : public SpaceTest {
+ protected:
+  Outcome Create(const std::string& name, utils::LogVerbose verbose = 1) {
+    return Run(verbose, [&](SpaceWorker& w) { return w.CreateRole(name); });
+  }
+  Outcome Remove(const std::string& name, utils::LogVerbose verbose = 1) {
+    return Run(verbose, [&](SpaceWorker& w) { return w.RemoveRole(name); });
+  }
+  Outcome List(utils::LogVerbose verbose = 1) {
+    return Run(verbose, [&](SpaceWorker& w) { return w.ListRoles(); });
+  }
+};
+
+TEST_F(RolesTest, CreateRoleMakesTheSkeletonAndAppendsToThePlay) {
+  Outcome res = Create("nginx");
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[info] Роль nginx создана\n");
+
+  EXPECT_EQ(Snapshot(Path("roles")),
+            "/nginx: dir\n"
+            "/nginx/README.MD: file " + readme("nginx") + "\n"
+            "/nginx/defaults: dir\n"
+            "/nginx/defaults/main.yml: file " + kHeader + "\n"
+            "/nginx/files: dir\n"
+            "/nginx/tasks: dir\n"
+            "/nginx/tasks/install.yml: file " + kHeader + "\n"
+            "/nginx/tasks/main.yml: file " + mainTask("nginx") + "\n"
+            "/nginx/templates: dir\n"
+            "/nginx/vars: dir\n"
+            "/nginx/vars/main.yml: file " + kHeader + "\n");
+  EXPECT_EQ(Read("roles/nginx/tasks/main.yml").size(), 189u);
+  EXPECT_EQ(Read("roles/nginx/README.MD").size(), 99u);
+  EXPECT_EQ(testing_support::Mode(Path("roles/nginx")), 0755u);
+  EXPECT_EQ(testing_support::Mode(Path("roles/nginx/templates")), 0755u);
+  EXPECT_EQ(testing_support::Mode(Path("roles/nginx/tasks/main.yml")), 0644u);
+  EXPECT_EQ(testing_support::Mode(Path("roles/nginx/README.MD")), 0644u);
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"nginx"})));
+}
+
+TEST_F(RolesTest, CreateRoleLogsEveryStepAtTraceLevel) {
+  Outcome res = Create("nginx", 3);
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
+                     "[debug] role name: nginx\n"
+                     "[debug] rolePath: " + space_ + "/roles/nginx\n"
+                     "[trace] try create 'nginx' dir\n"
+                     "[trace] try create nginx/defaults dir\n"
+                     "[trace] try create nginx/files dir\n"
+                     "[trace] try create nginx/tasks dir\n"
+                     "[trace] try create nginx/templates dir\n"
+                     "[trace] try create nginx/vars dir\n"
+                     "[trace] try create nginx/defaults/main.yml\n"
+                     "[trace] try create nginx/vars/main.yml\n"
+                     "[trace] generate main task\n"
+                     "[trace] create install task\n"
+                     "[trace] generate readme\n"
+                     "[trace] read playbook.yml\n"
+                     "[trace] append role to playbook.yml\n"
+                     "[trace] write playbook.yml\n"
+                     "[info] Роль nginx создана\n");
+  EXPECT_EQ(Create("quiet", 0).out, "");
+}
+
+TEST_F(RolesTest, CreateRoleKeepsAnyOtherCharacterOfTheNameUnchanged) {
+  const std::string names[] = {"my-role", "роль", "a b", "x{{y}}", "-", "\xff"};
+  for (const auto& name : names) {
+    Outcome res = Create(name, 0);
+    ASSERT_FALSE(res.err) << name << ": " << res.err.message();
+    EXPECT_EQ(Read("roles/" + name + "/tasks/main.yml"), mainTask(name)) << name;
+    EXPECT_EQ(Read("roles/" + name + "/tasks/main.yml").size(), 179 + 2 * name.size()) << name;
+    EXPECT_EQ(Read("roles/" + name + "/README.MD").size(), 94 + name.size()) << name;
+  }
+  ASSERT_EQ(List().out, "Доступные роли:\n - my-role\n - роль\n - a b\n - x{{y}}\n - -\n - \xff\n");
+}
+
+TEST_F(RolesTest, CreateRoleOverAnExistingDirectoryWarnsAndChangesNothing) {
+  ASSERT_EQ(::mkdir(Path("roles/nginx").c_str(), 0755), 0);
+  const std::string before = Snapshot(space_);
+  Outcome res = Create("nginx", 0);
+  EXPECT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[warning] Папка \"nginx\" уже существует\n");
+  EXPECT_EQ(Snapshot(space_), before);
+
+  // A file of that name counts as existing too.
+  Write("roles/file", "x");
+  EXPECT_EQ(Create("file", 3).out, "[debug] workDir: " + space_ + "\n"
+                                   "[debug] role name: file\n"
+                                   "[debug] rolePath: " + space_ + "/roles/file\n"
+                                   "[trace] try create 'file' dir\n"
+                                   "[warning] Папка \"file\" уже существует\n");
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText());
+}
+
+TEST_F(RolesTest, CreateRoleOutsideASpaceFailsOnTheFirstSubdirectory) {
+  testing_support::TempDir empty;
+  SpaceWorker worker = space_worker::NewSpaceWorker(1, empty.path());
+  Outcome res = Capture([&] { return worker.CreateRole("nginx"); });
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "mkdir " + empty.path() + "/roles/nginx/defaults: no such file or directory");
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(Snapshot(empty.path()), "");
+}
+
+TEST_F(RolesTest, CreateRoleWithoutAPlaybookLeavesTheRoleUnlisted) {
+  ASSERT_EQ(::unlink(Path("playbook.yml").c_str()), 0);
+  Outcome res = Create("nginx");
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "open " + Path("playbook.yml") + ": no such file or directory");
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(Read("roles/nginx/README.MD"), readme("nginx"));
+
+  // A second run stops at the warning and does not add the role.
+  Write("playbook.yml", PlaybookText());
+  EXPECT_EQ(Create("nginx").out, "[warning] Папка \"nginx\" уже существует\n");
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText());
+}
+
+TEST_F(RolesTest, RemovingEveryAddedRoleGivesBackTheFirstPlaybook) {
+  ASSERT_FALSE(Create("nginx").err);
+  ASSERT_FALSE(Create("app").err);
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"nginx", "app"})));
+
+  Outcome res = Remove("nginx", 3);
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
+                     "[debug] role name: nginx\n"
+                     "[debug] rolePath: " + space_ + "/roles/nginx\n"
+                     "[trace] try remove 'nginx' dir\n"
+                     "[trace] read playbook.yml\n"
+                     "[trace] remove role from playbook.yml\n"
+                     "[trace] write playbook.yml\n"
+                     "[info] Роль nginx удалена\n");
+  EXPECT_FALSE(Exists("roles/nginx"));
+  EXPECT_TRUE(Exists("roles/app/tasks/main.yml"));
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"app"})));
+
+  ASSERT_FALSE(Remove("app").err);
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText());
+  EXPECT_EQ(Read("playbook.yml").size(), 192u);
+  EXPECT_EQ(Snapshot(Path("roles")), "");
+}
+
+TEST_F(RolesTest, ARoleCreatedTwiceIsListedTwiceAndRemovedOnceAtATime) {
+  ASSERT_FALSE(Create("nginx").err);
+  ASSERT_FALSE(Create("app").err);
+  ASSERT_FALSE(Remove("nginx").err);
+  Write("playbook.yml", PlaybookText(rolesList({"nginx", "app"})));  // the directory went by hand
+  ASSERT_FALSE(Create("nginx").err);
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"nginx", "app", "nginx"})));
+  EXPECT_EQ(List(0).out, "Доступные роли:\n - nginx\n - app\n - nginx\n");
+
+  ASSERT_FALSE(Remove("nginx").err);
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"app", "nginx"})));
+  EXPECT_EQ(List().out, "Доступные роли:\n - app\n - nginx\n");
+}
+
+TEST_F(RolesTest, RemoveRoleComparesNamesExactly) {
+  Write("playbook.yml", PlaybookText(rolesList({"Nginx", "'nginx '", "nginx"})));
+  ASSERT_FALSE(Remove("nginx").err);
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"Nginx", "'nginx '"})));
+}
+
+TEST_F(RolesTest, RemoveRoleOfAnUnlistedRoleRemovesItsDirectoryAndRewritesThePlay) {
+  ASSERT_EQ(::mkdir(Path("roles/stray").c_str(), 0755), 0);
+  Write("roles/stray/f", "x");
+  Write("playbook.yml", PlaybookText(rolesList({"app"})));
+  struct stat before;
+  ASSERT_EQ(::stat(Path("playbook.yml").c_str(), &before), 0);
+
+  Outcome res = Remove("stray");
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[info] Роль stray удалена\n");
+  EXPECT_FALSE(Exists("roles/stray"));
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"app"})));
+  struct stat after;
+  ASSERT_EQ(::stat(Path("playbook.yml").c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino) << "playbook.yml was not written back";
+
+  // Neither a directory nor an entry: still the info line.
+  EXPECT_EQ(Remove("ghost").out, "[info] Роль ghost удалена\n");
+}
+
+TEST_F(RolesTest, RemoveRoleLeavesWhatItsLinksPointTo) {
+  ASSERT_FALSE(Create("web").err);
+  ASSERT_EQ(::symlink("../../../..", Path("roles/web/files/up").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("vars").c_str(), Path("roles/web/vars/link").c_str()), 0);
+  ASSERT_FALSE(Remove("web").err);
+  EXPECT_FALSE(Exists("roles/web"));
+  EXPECT_EQ(Read("vars/default.vars.yml"), kHeader);
+  EXPECT_EQ(Read("hosts.yml"), HostsText(HostEntry("default", "127.0.0.1", "22", "root")));
+}
+
+TEST_F(RolesTest, RemoveRoleOutsideASpaceFailsOnThePlaybook) {
+  testing_support::TempDir empty;
+  SpaceWorker worker = space_worker::NewSpaceWorker(1, empty.path());
+  Outcome res = Capture([&] { return worker.RemoveRole("nginx"); });
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "open " + empty.path() + "/playbook.yml: no such file or directory");
+  EXPECT_EQ(res.out, "");
+}
+
+TEST_F(RolesTest, RemoveRoleThatCannotRemoveTheDirectoryLeavesThePlay) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  ASSERT_FALSE(Create("web").err);
+  ASSERT_EQ(::chmod(Path("roles/web/tasks").c_str(), 0555), 0);
+  Outcome res = Remove("web");
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "remove " + Path("roles/web/tasks/install.yml") + ": permission denied");
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"web"})));
+}
+
+TEST_F(RolesTest, ListRolesPrintsThePlaysListAtEveryLevel) {
+  EXPECT_EQ(List(0).out, "Доступные роли:\n");
+  ASSERT_EQ(::mkdir(Path("roles/unlisted").c_str(), 0755), 0);
+  Write("playbook.yml", PlaybookText(rolesList({"b", "a", "b"})));
+  EXPECT_EQ(List(0).out, "Доступные роли:\n - b\n - a\n - b\n");
+  EXPECT_EQ(List(3).out, "[debug] workDir: " + space_ + "\n"
+                         "[trace] try read playbook.yml\n"
+                         "Доступные роли:\n - b\n - a\n - b\n");
+}
+
+TEST_F(RolesTest, ListRolesReportsAnUnreadablePlaybookAndPrintsNothing) {
+  Write("playbook.yml", PlaybookText("  roles: nginx\n"));
+  Outcome res = List();
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "yaml: unmarshal errors:\n  line 8: cannot unmarshal !!str `nginx` into []string");
+  EXPECT_EQ(res.out, "");
+}
+
+// Names that are not one directory below roles/ are refused before anything
+// on the disk is looked at or changed; the space sits in a temporary
+// directory beside a sentinel, so a name that escaped would show.
+TEST_F(RolesTest, RoleNamesThatAreNotOneDirectoryAreRefused) {
+  ASSERT_FALSE(Create("x").err);
+  ASSERT_EQ(::mkdir((tmp_ / "x").c_str(), 0755), 0);
+  testing_support::WriteFile(tmp_ / "x/keep", "keep");
+  const std::string before = Snapshot(tmp_.path());
+
+  const std::string kDirOnly = ": роль — это одна папка внутри roles/";
+  const std::string kSlash = ": имя не может содержать \"/\", роль — это одна папка внутри roles/";
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"", "Имя роли не может быть пустым"},
+      {".", "Недопустимое имя роли \".\"" + kDirOnly},
+      {"..", "Недопустимое имя роли \"..\"" + kDirOnly},
+      {"../x", "Недопустимое имя роли \"../x\"" + kSlash},
+      {"x/..", "Недопустимое имя роли \"x/..\"" + kSlash},
+      {"a/b", "Недопустимое имя роли \"a/b\"" + kSlash},
+      {"x/", "Недопустимое имя роли \"x/\"" + kSlash},
+      {std::string("x\0y", 3), "Недопустимое имя роли \"x\\x00y\": имя содержит нулевой байт"},
+  };
+  for (const auto& c : cases) {
+    for (bool create : {true, false}) {
+      Outcome res = Run(3, [&](SpaceWorker& w) { return create ? w.CreateRole(c.name) : w.RemoveRole(c.name); });
+      ASSERT_TRUE(res.err) << c.name;
+      EXPECT_EQ(res.err.message(), c.message) << c.name;
+      EXPECT_EQ(res.out, "") << c.name;
+    }
+  }
+  EXPECT_EQ(Snapshot(tmp_.path()), before);
+}
+
+TEST_F(RolesTest, NewRoleNamesWithLineBreaksOrControlCharactersAreRefused) {
+  const std::string kControl = ": имя не может содержать управляющие символы и переводы строк";
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"a\nb", "Недопустимое имя роли \"a\\nb\"" + kControl},
+      {"a\rb", "Недопустимое имя роли \"a\\rb\"" + kControl},
+      {"a\tb", "Недопустимое имя роли \"a\\tb\"" + kControl},
+      {"a\x7f", "Недопустимое имя роли \"a\\x7f\"" + kControl},
+      {"a\u0085b", "Недопустимое имя роли \"a\\u0085b\"" + kControl},
+      {"a\u2028b", "Недопустимое имя роли \"a\\u2028b\"" + kControl},
+  };
+  const std::string before = Snapshot(space_);
+  for (const auto& c : cases) {
+    Outcome res = Create(c.name);
+    ASSERT_TRUE(res.err) << c.name;
+    EXPECT_EQ(res.err.message(), c.message) << c.name;
+  }
+  EXPECT_EQ(Snapshot(space_), before);
+
+  // Removal takes such a name: it names one directory all the same.
+  ASSERT_EQ(::mkdir(Path("roles/a\tb").c_str(), 0755), 0);
+  EXPECT_FALSE(Remove("a\tb").err);
+  EXPECT_FALSE(Exists("roles/a\tb"));
+}
+
+TEST_F(RolesTest, PlayContentOutsideTheModelSurvivesRoleChanges) {
+  const std::string play = std::string(kHeader) +
+                           "- hosts: all\n"
+                           "  become: true\n"
+                           "  gather_facts: true\n"
+                           "  pre_tasks:\n"
+                           "    - name: Include vars\n"
+                           "      include_vars: vars/{{ inventory_hostname }}.vars.yml\n";
+  Write("playbook.yml", play + "  roles: []\n");
+  ASSERT_FALSE(Create("nginx").err);
+  EXPECT_EQ(Read("playbook.yml"), play + rolesList({"nginx"}));
+  ASSERT_FALSE(Remove("nginx").err);
+  EXPECT_EQ(Read("playbook.yml"), play + "  roles: []\n");
+}
+
+}  // namespace
+}  // namespace space_worker_test
