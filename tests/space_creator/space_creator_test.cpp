@@ -1,0 +1,309 @@
+#include "space_creator/space_creator.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ftw.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "space_creator/resources.h"
+#include "support/temp_dir.h"
+#include "types/hosts.h"
+#include "types/yaml_utils.h"
+
+namespace {
+
+using space_creator::NewSpaceCreator;
+using space_creator::ServerProps;
+using testing_support::TempDir;
+
+constexpr char kHeader[] = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n";
+
+const ServerProps kDefaults{"default", "127.0.0.1", 22, "root"};
+
+struct Outcome {
+  utils::Error err;
+  std::string out;
+};
+
+// Runs op with standard output sent to a file and returns what it printed.
+Outcome capture(const std::function<utils::Error()>& op) {
+  std::fflush(stdout);
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) throw std::runtime_error("tmpfile failed");
+  int saved = ::dup(STDOUT_FILENO);
+  ::dup2(::fileno(file), STDOUT_FILENO);
+  Outcome outcome{op(), ""};
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  std::rewind(file);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) outcome.out.append(buf, n);
+  std::fclose(file);
+  return outcome;
+}
+
+// Every entry below dir (not dir itself), one a line in path order, with its kind, octal mode
+// and, for files, the content: equal snapshots mean equal trees.
+std::string snapshot(const std::string& dir) {
+  static std::map<std::string, std::string>* entries;
+  std::map<std::string, std::string> found;
+  entries = &found;
+  ::nftw(
+      dir.c_str(),
+      [](const char* path, const struct stat* st, int, struct FTW*) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", st->st_mode & 07777);
+        std::string what = S_ISDIR(st->st_mode) ? std::string("dir ") + mode
+                                                : std::string("file ") + mode + " " + testing_support::ReadFile(path);
+        (*entries)[path] = what;
+        return 0;
+      },
+      16, FTW_PHYS);
+  std::string text;
+  for (const auto& [path, what] : found) {
+    if (path != dir) text += path.substr(dir.size()) + ": " + what + "\n";
+  }
+  return text;
+}
+
+std::string hostsText(const std::string& key, const std::string& host, const std::string& port,
+                      const std::string& user) {
+  return std::string(kHeader) + "ungrouped:\n  hosts:\n    " + key + ":\n      ansible_host: " + host +
+         "\n      ansible_port: " + port + "\n      ansible_user: " + user +
+         "\n      ansible_python_interpreter: /usr/bin/python3\n";
+}
+
+const std::string kPlaybook = std::string(kHeader) +
+                              "- hosts: all\n"
+                              "  gather_facts: true\n"
+                              "  pre_tasks:\n"
+                              "    - name: Include vars\n"
+                              "      include_vars: vars/{{ inventory_hostname }}.vars.yml\n"
+                              "  roles: []\n";
+
+class CreateSpaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::umask(022); }
+
+  Outcome create(utils::LogVerbose verbose, const std::string& name, const ServerProps& props = kDefaults) {
+    auto creator = NewSpaceCreator(verbose, tmp_.path());
+    return capture([&] { return creator.CreateSpace(name, props); });
+  }
+
+  TempDir tmp_;
+};
+
+TEST_F(CreateSpaceTest, LaysOutTheWholeSpace) {
+  Outcome got = create(0, "demo");
+  ASSERT_FALSE(got.err) << got.err.message();
+  EXPECT_EQ(got.out, "");
+
+  const std::string expected =
+      "/demo: dir 0755\n"
+      "/demo/.editorconfig: file 0644 " + std::string(space_creator::kEditorconfig) + "\n" +
+      "/demo/.gitignore: file 0644 " + std::string(space_creator::kGitignore) + "\n" +
+      "/demo/default.host.txt: file 0644 default\n"
+      "/demo/hosts.yml: file 0644 " + hostsText("default", "127.0.0.1", "22", "root") + "\n" +
+      "/demo/library: dir 0755\n"
+      "/demo/library/qv.datetime.sh: file 0644 " + std::string(space_creator::kQvDatetime) + "\n" +
+      "/demo/library/qv.restore.sh: file 0644 " + std::string(space_creator::kQvRestore) + "\n" +
+      "/demo/library/qv.sethostname.sh: file 0644 " + std::string(space_creator::kQvSethostname) + "\n" +
+      "/demo/playbook.yml: file 0644 " + kPlaybook + "\n" +
+      "/demo/roles: dir 0755\n"
+      "/demo/vars: dir 0755\n"
+      "/demo/vars/default.vars.yml: file 0644 " + kHeader + "\n";
+  EXPECT_EQ(snapshot(tmp_.path()), expected);
+}
+
+TEST_F(CreateSpaceTest, ServerPropsReachInventoryDefaultHostAndVars) {
+  Outcome got = create(0, "demo", ServerProps{"web", "10.0.0.5", 2222, "deploy"});
+  ASSERT_FALSE(got.err) << got.err.message();
+  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/hosts.yml"), hostsText("web", "10.0.0.5", "2222", "deploy"));
+  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/default.host.txt"), "web");
+  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/vars/web.vars.yml"), kHeader);
+  EXPECT_FALSE(testing_support::Exists(tmp_ / "demo/vars/default.vars.yml"));
+}
+
+TEST_F(CreateSpaceTest, ResourcesHaveTheirFixedBytes) {
+  EXPECT_EQ(space_creator::kGitignore, "# Jet Brains IDEA\n/.idea/\n\n# Other\n*.bak");
+  EXPECT_EQ(space_creator::kGitignore.size(), 40u);
+  EXPECT_EQ(space_creator::kEditorconfig,
+            "root = true\n"
+            "\n"
+            "[*.{sh,yml}]\n"
+            "charset = utf-8\n"
+            "end_of_line = lf\n"
+            "indent_style = space\n"
+            "insert_final_newline = true\n"
+            "\n"
+            "[*.sh]\n"
+            "indent_size = 4\n"
+            "max_line_length = 80\n"
+            "\n"
+            "[*.yml]\n"
+            "indent_size = 2\n"
+            "max_line_length = 80");
+  EXPECT_EQ(space_creator::kEditorconfig.size(), 198u);
+  const std::string_view modules[] = {space_creator::kQvDatetime, space_creator::kQvRestore,
+                                      space_creator::kQvSethostname};
+  for (std::string_view module : modules) {
+    EXPECT_TRUE(module.starts_with("#!/bin/bash\n# vi: set tabstop=4 shiftwidth=4 noexpandtab :\n")) << module;
+    EXPECT_TRUE(module.ends_with("\n")) << module;
+  }
+}
+
+TEST_F(CreateSpaceTest, LogLinesByVerbosity) {
+  const std::string trace =
+      "[trace] try create folder 'demo'\n"
+      "[trace] try create folder 'demo/roles'\n"
+      "[trace] try create folder 'demo/library'\n"
+      "[trace] try create folder 'demo/vars'\n"
+      "[trace] generate hosts.yaml\n"
+      "[trace] generate playbook.yml\n"
+      "[trace] generate default.host.txt\n"
+      "[trace] export .gitignore\n"
+      "[trace] export .editorconfig\n"
+      "[trace] export library/qv.datetime.sh\n"
+      "[trace] export library/qv.restore.sh\n"
+      "[trace] export library/qv.sethostname.sh\n"
+      "[trace] create vars/default.vars.yml\n";
+  const std::string info = "[info] Пространство \"demo\" создано.\n";
+  const struct {
+    utils::LogVerbose verbose;
+    bool debug;
+    bool trace;
+  } cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, true}, {255, true, true}};
+  for (const auto& c : cases) {
+    const std::string workDir = tmp_ / ("w" + std::to_string(c.verbose));
+    ASSERT_EQ(::mkdir(workDir.c_str(), 0755), 0);
+    auto creator = NewSpaceCreator(c.verbose, workDir);
+    Outcome got = capture([&] { return creator.CreateSpace("demo", kDefaults); });
+    EXPECT_FALSE(got.err) << got.err.message();
+
+    std::string want;
+    if (c.debug) {
+      want += "[debug] workDir: " + workDir +
+              "\n[debug] space name: demo\n"
+              "[debug] server props: &{Name:default Host:127.0.0.1 Port:22 User:root}\n";
+    }
+    if (c.trace) want += trace;
+    if (c.verbose >= 1) want += info;
+    EXPECT_EQ(got.out, want) << "verbose " << int(c.verbose);
+  }
+}
+
+TEST_F(CreateSpaceTest, ExistingEntryIsRefusedAndLeftAlone) {
+  ASSERT_FALSE(create(1, "demo").err);
+  testing_support::WriteFile(tmp_ / "plain", "text");
+  const std::string before = snapshot(tmp_.path());
+
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"demo", "Папка \"demo\" уже существует\n"},
+      {"plain", "Папка \"plain\" уже существует\n"},
+      // The empty name is the work directory itself.
+      {"", "Папка \"\" уже существует\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome got = create(3, c.name);
+    ASSERT_TRUE(got.err) << c.name;
+    EXPECT_EQ(got.err.message(), c.message);
+    EXPECT_EQ(got.out, "[debug] workDir: " + tmp_.path() + "\n[debug] space name: " + c.name +
+                           "\n[debug] server props: &{Name:default Host:127.0.0.1 Port:22 User:root}\n"
+                           "[trace] try create folder '" + c.name + "'\n");
+  }
+  EXPECT_EQ(snapshot(tmp_.path()), before);
+}
+
+TEST_F(CreateSpaceTest, MissingParentIsReportedAtRoles) {
+  Outcome got = create(3, "x/y");
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(got.err.message(), "mkdir " + tmp_.path() + "/x/y/roles: no such file or directory");
+  EXPECT_EQ(got.out, "[debug] workDir: " + tmp_.path() +
+                         "\n[debug] space name: x/y\n"
+                         "[debug] server props: &{Name:default Host:127.0.0.1 Port:22 User:root}\n"
+                         "[trace] try create folder 'x/y'\n"
+                         "[trace] try create folder 'x/y/roles'\n");
+  EXPECT_EQ(snapshot(tmp_.path()), "");
+}
+
+TEST_F(CreateSpaceTest, NestedNameBelowExistingParent) {
+  ASSERT_EQ(::mkdir((tmp_ / "x").c_str(), 0755), 0);
+  Outcome got = create(1, "x/y");
+  ASSERT_FALSE(got.err) << got.err.message();
+  EXPECT_EQ(got.out, "[info] Пространство \"x/y\" создано.\n");
+  EXPECT_EQ(testing_support::ReadFile(tmp_ / "x/y/default.host.txt"), "default");
+}
+
+// A failure late in the scaffold comes back unchanged and what was made
+// before it stays; a second run then finds the directory.
+TEST_F(CreateSpaceTest, LateFailureKeepsEarlierSteps) {
+  const std::string longName(300, 'n');
+  Outcome got = create(1, "demo", ServerProps{longName, "127.0.0.1", 22, "root"});
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(got.err.message(), types::WriteEmptyYaml(tmp_ / ("demo/vars/" + longName + ".vars.yml")).message());
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/default.host.txt"), longName);
+  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/library/qv.sethostname.sh"), space_creator::kQvSethostname);
+
+  const std::string before = snapshot(tmp_.path());
+  Outcome again = create(1, "demo");
+  EXPECT_EQ(again.err.message(), "Папка \"demo\" уже существует\n");
+  EXPECT_EQ(snapshot(tmp_.path()), before);
+}
+
+TEST_F(CreateSpaceTest, EmptyServerNameIsAllowed) {
+  Outcome got = create(1, "demo", ServerProps{"", "127.0.0.1", 22, "root"});
+  ASSERT_FALSE(got.err) << got.err.message();
+  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/default.host.txt"), "");
+  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/vars/.vars.yml"), kHeader);
+  auto hosts = types::ReadHosts(tmp_ / "demo");
+  ASSERT_TRUE(hosts.ok()) << hosts.error().message();
+  types::THosts want{{"", types::THostProps{"127.0.0.1", 22, "root", "/usr/bin/python3"}}};
+  EXPECT_EQ(hosts->Ungrouped.Hosts, want);
+}
+
+// The alias names the file vars/<alias>.vars.yml: one that would put it
+// anywhere else is refused before anything is made.
+TEST_F(CreateSpaceTest, ServerNameThatIsNoFileNameIsRefused) {
+  const std::string fileNote = "vars/<псевдоним>.vars.yml";
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {".", "Недопустимый псевдоним сервера \".\": псевдоним становится именем файла " + fileNote},
+      {"..", "Недопустимый псевдоним сервера \"..\": псевдоним становится именем файла " + fileNote},
+      {"a/b",
+       "Недопустимый псевдоним сервера \"a/b\": псевдоним не может содержать \"/\", он становится именем файла " +
+           fileNote},
+      {"../../escape",
+       "Недопустимый псевдоним сервера \"../../escape\": псевдоним не может содержать \"/\", он становится "
+       "именем файла " +
+           fileNote},
+      {"/etc/x",
+       "Недопустимый псевдоним сервера \"/etc/x\": псевдоним не может содержать \"/\", он становится именем "
+       "файла " +
+           fileNote},
+      {std::string("a\0b", 3), "Недопустимый псевдоним сервера \"a\\x00b\": псевдоним содержит нулевой байт"},
+  };
+  for (const auto& c : cases) {
+    Outcome got = create(1, "demo", ServerProps{c.name, "127.0.0.1", 22, "root"});
+    ASSERT_TRUE(got.err) << c.name;
+    EXPECT_EQ(got.err.message(), c.message);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(snapshot(tmp_.path()), "") << c.name;
+  }
+}
+
+}  // namespace
