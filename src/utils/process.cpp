@@ -169,7 +169,11 @@ Result<std::string> LookPath(std::string_view name, std::string_view pathList) {
     while (true) {
       size_t end = pathList.find(':', start);
       std::string_view entry = pathList.substr(start, end == std::string_view::npos ? end : end - start);
-      std::string candidate = JoinPath(entry.empty() ? std::string_view(".") : entry, name);
+      // Joined as written, not cleaned: ".." after a symbolic link must
+      // keep meaning what the file system makes of it.
+      std::string candidate(entry.empty() ? std::string_view(".") : entry);
+      if (candidate.back() != '/') candidate += '/';
+      candidate.append(name);
       if (isExecutableFile(candidate)) {
         if (entry.empty() || entry.front() != '/') {
           return Error(quotedName(name) + ": cannot run executable found relative to current directory");

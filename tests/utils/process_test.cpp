@@ -170,10 +170,10 @@ TEST_F(LookPathTest, SearchOrderAndRefusals) {
       {"", "", notFound},
       {":" + abs, "", relative},
       // An absolute entry with ".." in it is still absolute.
-      {abs2 + "/..:" + abs, tmp_ / "tool", ""},
+      {abs2 + "/..:" + abs, abs2 + "/../tool", ""},
       {"." + std::string(":") + abs, "", relative},
       {"rel:" + abs, "", relative},
-      {abs + "/../rel", tmp_ / "rel/tool", ""},
+      {abs + "/../rel", abs + "/../rel/tool", ""},
       {"missing:" + abs, abs + "/tool", ""},
   };
   for (const Case& c : cases) {
