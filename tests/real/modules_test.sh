@@ -142,6 +142,33 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # ---------------------------------------------------------------------------
+# The shape every module shares, and shellcheck's approval.
+rule="#------------------------------------------------#"
+dots="# . . . . . . . . . . . . . . . . . . . . . . . ."
+section="## ## ## ## ## ## ## ## ## ## ## ## ## ## ## ## ## ##"
+for m in qv.datetime qv.restore qv.sethostname; do
+	mapfile -t lines <"$lib/$m.sh"
+	n=${#lines[@]}
+	expect "$m: shebang" "#!/bin/bash" "${lines[0]}"
+	expect "$m: modeline" "# vi: set tabstop=4 shiftwidth=4 noexpandtab :" "${lines[1]}"
+	expect "$m: opening rule" "$rule" "${lines[2]}"
+	header=$(printf '%s\n' "${lines[@]:3}" | sed -n "/^$rule\$/q;p")
+	grep -qxF -- "$dots" <<<"$header" || fail "$m: no dotted line in the header"
+	grep -qE "^# +$m:" <<<"$header" || fail "$m: no example task in the header"
+	grep -qxF -- "$section" "$lib/$m.sh" || fail "$m: no section line"
+	# shellcheck disable=SC2016 # the literal line of the module
+	expect "$m: strict mode after reading the arguments" 'set -euo pipefail' \
+		"$(grep -xF -A1 'source "$1"' "$lib/$m.sh" | tail -n +2)"
+	[[ ${lines[n - 1]} == 'echo "{ \"changed\": '* ]] || fail "$m: last line is not the result echo"
+	! grep -qE '^ +[^ ]' "$lib/$m.sh" || fail "$m: indented with blanks, not tabs"
+	if command -v shellcheck >/dev/null; then
+		shellcheck "$lib/$m.sh" >&2 || fail "$m: shellcheck"
+	else
+		fail "shellcheck is not installed"
+	fi
+done
+
+# ---------------------------------------------------------------------------
 # qv.datetime
 run_module qv.datetime ""
 expect "datetime: status" 0 "$rc"
