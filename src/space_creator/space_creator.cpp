@@ -49,7 +49,8 @@ utils::Error checkServerName(const std::string& name) {
 // Writes hosts.yml of spaceDir with the one ungrouped host of props.
 utils::Error generateHosts(const std::string& spaceDir, const ServerProps& props) {
   types::tHostsConfig config;
-  config.Ungrouped.Hosts[props.Name] = types::THostProps{props.Host, props.Port, props.User, kPythonInterpreter};
+  config.Ungrouped.Hosts[props.Name] =
+      types::THostProps{props.Host, props.Port, props.User, kPythonInterpreter};
   return types::WriteHosts(spaceDir, config);
 }
 

@@ -1,16 +1,16 @@
 #include "space_creator/space_creator.h"
 
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <ftw.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "space_creator/resources.h"
@@ -62,8 +62,9 @@ std::string snapshot(const std::string& dir) {
       [](const char* path, const struct stat* st, int, struct FTW*) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", st->st_mode & 07777);
-        std::string what = S_ISDIR(st->st_mode) ? std::string("dir ") + mode
-                                                : std::string("file ") + mode + " " + testing_support::ReadFile(path);
+        std::string what = S_ISDIR(st->st_mode)
+                               ? std::string("dir ") + mode
+                               : std::string("file ") + mode + " " + testing_support::ReadFile(path);
         (*entries)[path] = what;
         return 0;
       },
@@ -107,27 +108,31 @@ TEST_F(CreateSpaceTest, LaysOutTheWholeSpace) {
   ASSERT_FALSE(got.err) << got.err.message();
   EXPECT_EQ(got.out, "");
 
-  const std::string expected =
-      "/demo: dir 0755\n"
-      "/demo/.editorconfig: file 0644 " + std::string(space_creator::kEditorconfig) + "\n" +
-      "/demo/.gitignore: file 0644 " + std::string(space_creator::kGitignore) + "\n" +
-      "/demo/default.host.txt: file 0644 default\n"
-      "/demo/hosts.yml: file 0644 " + hostsText("default", "127.0.0.1", "22", "root") + "\n" +
-      "/demo/library: dir 0755\n"
-      "/demo/library/qv.datetime.sh: file 0644 " + std::string(space_creator::kQvDatetime) + "\n" +
-      "/demo/library/qv.restore.sh: file 0644 " + std::string(space_creator::kQvRestore) + "\n" +
-      "/demo/library/qv.sethostname.sh: file 0644 " + std::string(space_creator::kQvSethostname) + "\n" +
-      "/demo/playbook.yml: file 0644 " + kPlaybook + "\n" +
-      "/demo/roles: dir 0755\n"
-      "/demo/vars: dir 0755\n"
-      "/demo/vars/default.vars.yml: file 0644 " + kHeader + "\n";
+  const std::pair<std::string, std::string> entries[] = {
+      {"/demo", "dir 0755"},
+      {"/demo/.editorconfig", "file 0644 " + std::string(space_creator::kEditorconfig)},
+      {"/demo/.gitignore", "file 0644 " + std::string(space_creator::kGitignore)},
+      {"/demo/default.host.txt", "file 0644 default"},
+      {"/demo/hosts.yml", "file 0644 " + hostsText("default", "127.0.0.1", "22", "root")},
+      {"/demo/library", "dir 0755"},
+      {"/demo/library/qv.datetime.sh", "file 0644 " + std::string(space_creator::kQvDatetime)},
+      {"/demo/library/qv.restore.sh", "file 0644 " + std::string(space_creator::kQvRestore)},
+      {"/demo/library/qv.sethostname.sh", "file 0644 " + std::string(space_creator::kQvSethostname)},
+      {"/demo/playbook.yml", "file 0644 " + kPlaybook},
+      {"/demo/roles", "dir 0755"},
+      {"/demo/vars", "dir 0755"},
+      {"/demo/vars/default.vars.yml", "file 0644 " + std::string(kHeader)},
+  };
+  std::string expected;
+  for (const auto& [path, what] : entries) expected += path + ": " + what + "\n";
   EXPECT_EQ(snapshot(tmp_.path()), expected);
 }
 
 TEST_F(CreateSpaceTest, ServerPropsReachInventoryDefaultHostAndVars) {
   Outcome got = create(0, "demo", ServerProps{"web", "10.0.0.5", 2222, "deploy"});
   ASSERT_FALSE(got.err) << got.err.message();
-  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/hosts.yml"), hostsText("web", "10.0.0.5", "2222", "deploy"));
+  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/hosts.yml"),
+            hostsText("web", "10.0.0.5", "2222", "deploy"));
   EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/default.host.txt"), "web");
   EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/vars/web.vars.yml"), kHeader);
   EXPECT_FALSE(testing_support::Exists(tmp_ / "demo/vars/default.vars.yml"));
@@ -156,7 +161,8 @@ TEST_F(CreateSpaceTest, ResourcesHaveTheirFixedBytes) {
   const std::string_view modules[] = {space_creator::kQvDatetime, space_creator::kQvRestore,
                                       space_creator::kQvSethostname};
   for (std::string_view module : modules) {
-    EXPECT_TRUE(module.starts_with("#!/bin/bash\n# vi: set tabstop=4 shiftwidth=4 noexpandtab :\n")) << module;
+    EXPECT_TRUE(module.starts_with("#!/bin/bash\n# vi: set tabstop=4 shiftwidth=4 noexpandtab :\n"))
+        << module;
     EXPECT_TRUE(module.ends_with("\n")) << module;
   }
 }
@@ -221,7 +227,8 @@ TEST_F(CreateSpaceTest, ExistingEntryIsRefusedAndLeftAlone) {
     EXPECT_EQ(got.err.message(), c.message);
     EXPECT_EQ(got.out, "[debug] workDir: " + tmp_.path() + "\n[debug] space name: " + c.name +
                            "\n[debug] server props: &{Name:default Host:127.0.0.1 Port:22 User:root}\n"
-                           "[trace] try create folder '" + c.name + "'\n");
+                           "[trace] try create folder '" +
+                           c.name + "'\n");
   }
   EXPECT_EQ(snapshot(tmp_.path()), before);
 }
@@ -252,10 +259,12 @@ TEST_F(CreateSpaceTest, LateFailureKeepsEarlierSteps) {
   const std::string longName(300, 'n');
   Outcome got = create(1, "demo", ServerProps{longName, "127.0.0.1", 22, "root"});
   ASSERT_TRUE(got.err);
-  EXPECT_EQ(got.err.message(), types::WriteEmptyYaml(tmp_ / ("demo/vars/" + longName + ".vars.yml")).message());
+  EXPECT_EQ(got.err.message(),
+            types::WriteEmptyYaml(tmp_ / ("demo/vars/" + longName + ".vars.yml")).message());
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/default.host.txt"), longName);
-  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/library/qv.sethostname.sh"), space_creator::kQvSethostname);
+  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/library/qv.sethostname.sh"),
+            space_creator::kQvSethostname);
 
   const std::string before = snapshot(tmp_.path());
   Outcome again = create(1, "demo");
@@ -285,7 +294,8 @@ TEST_F(CreateSpaceTest, ServerNameThatIsNoFileNameIsRefused) {
       {".", "Недопустимый псевдоним сервера \".\": псевдоним становится именем файла " + fileNote},
       {"..", "Недопустимый псевдоним сервера \"..\": псевдоним становится именем файла " + fileNote},
       {"a/b",
-       "Недопустимый псевдоним сервера \"a/b\": псевдоним не может содержать \"/\", он становится именем файла " +
+       "Недопустимый псевдоним сервера \"a/b\": псевдоним не может содержать \"/\", он становится именем "
+       "файла " +
            fileNote},
       {"../../escape",
        "Недопустимый псевдоним сервера \"../../escape\": псевдоним не может содержать \"/\", он становится "
