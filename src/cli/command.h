@@ -4,6 +4,7 @@
 // from that declaration.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,8 +76,51 @@ class Command {
   std::string_view Name() const;
   std::string CommandPath() const;
   bool HasAlias(std::string_view name) const;
+  // The name or alias under which the line named this command; its name
+  // when the line did not name it.
+  std::string_view CalledAs() const;
 
-  // Help screen and usage text as the user sees them.
+  // The usage line: the parent's command path and the name line, with
+  // " [flags]" unless left out.
+  std::string UseLine();
+  bool Runnable() const { return RunE != nullptr; }
+  // Visible: not hidden, not the help command, and runnable or with a
+  // visible subcommand. Only visible commands are listed and suggested.
+  bool IsAvailable() const;
+  bool HasAvailableSubCommands() const;
+  // The root's help command once Execute has added it, else nullptr.
+  Command* HelpCommand() const { return helpCommand_; }
+
+  // Flags as this command sees them: its own (local and persistent), the
+  // persistent flags of its ancestors not shadowed by a nearer name, and
+  // both together, own first.
+  std::vector<Flag*> LocalFlags();
+  std::vector<Flag*> InheritedFlags();
+  std::vector<Flag*> AllFlags();
+  Flag* FindFlag(std::string_view name);
+
+  // Adds the automatic -h/--help flag, and on a command with a Version the
+  // -v/--version flag, unless a flag of that name exists already.
+  void InitHelpFlag();
+  void InitVersionFlag();
+
+  // A boolean variable owned by this command, for flags the framework
+  // defines itself. The address stays valid as long as the command lives.
+  bool* OwnedBool();
+
+  // Resolves words from this command down: each leading word that names a
+  // subcommand (flags and the values they hide skipped) selects it and is
+  // taken out. Returns the resolved command with its remaining words; on the
+  // root, a non-flag word left over is the unknown-command error.
+  struct Found {
+    Command* command = nullptr;
+    cli::Args args;
+    utils::Error error;
+  };
+  Found Find(const cli::Args& words);
+
+  // Help screen and usage text as the user sees them; the help screen is the
+  // long (else short) description, an empty line and the usage text.
   std::string HelpText();
   std::string UsageText();
 
@@ -87,10 +131,17 @@ class Command {
   utils::Error Execute(const cli::Args& words);
 
  private:
+  // Runs this resolved command on its words; see Execute.
+  utils::Error executeResolved(const cli::Args& args);
+  Command* findChild(std::string_view name);
+
   FlagSet flags_;
   FlagSet persistentFlags_;
   std::vector<std::unique_ptr<Command>> children_;
   Command* parent_ = nullptr;
+  Command* helpCommand_ = nullptr;
+  std::string calledAs_;
+  std::deque<bool> ownedBools_;
 };
 
 // Writes the command's help screen to standard output; the handler of the

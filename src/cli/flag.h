@@ -24,6 +24,9 @@ struct Flag {
   std::string defaultText;  // the default as help screens show it
   bool changed = false;     // set by the parser
   bool hidden = false;
+  // Added by the framework itself (-h/--help, -v/--version); only these end
+  // a completion request early when given on the line.
+  bool automatic = false;
 
   // Completion marks: directory names only, or file names (with an optional
   // filter on extensions).
@@ -53,6 +56,11 @@ class FlagSet {
 
   Flag* Lookup(std::string_view name);
   Flag* LookupShorthand(char letter);
+
+  // Completion marks on an existing flag; fail with "no such flag -<name>"
+  // when the set has no flag of that name.
+  utils::Error MarkDirNames(std::string_view name);
+  utils::Error MarkFileNames(std::string_view name, std::vector<std::string> extensions);
   std::deque<Flag>& All() { return flags_; }
   const std::deque<Flag>& All() const { return flags_; }
   bool Empty() const { return flags_.empty(); }

@@ -1,0 +1,381 @@
+#include "cli/completion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "cli/parser.h"
+#include "cli/text.h"
+#include "utils/console.h"
+
+namespace cli {
+namespace {
+
+constexpr std::string_view kRequestName = "__complete";
+constexpr std::string_view kRequestNoDescName = "__completeNoDesc";
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t start = 0;
+  for (size_t at; (at = text.find(from, start)) != std::string_view::npos; start = at + from.size()) {
+    out.append(text.substr(start, at - start));
+    out.append(to);
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
+// The handler of the four script commands: the script of the shell the
+// command is named after, with the program's name filled in.
+utils::Error scriptRunE(Command& cmd, const Args&) {
+  std::string_view shell = cmd.Name();
+  std::string_view script = shell == "bash"   ? kBashScript
+                            : shell == "zsh"  ? kZshScript
+                            : shell == "fish" ? kFishScript
+                                              : kPowershellScript;
+  Flag* noDesc = cmd.Flags().Lookup("no-descriptions");
+  bool plain = noDesc != nullptr && noDesc->kind == FlagKind::Bool && *std::get<bool*>(noDesc->target);
+  std::string text = replaceAll(script, "__PROG__", cmd.Root().Name());
+  text = replaceAll(text, "__COMPLETE_CMD__", plain ? kRequestNoDescName : kRequestName);
+  utils::WriteStdout(text);
+  return {};
+}
+
+std::string bashLong(const std::string& p) {
+  return "Generate the autocompletion script for the bash shell.\n\n"
+         "This script depends on the 'bash-completion' package.\n"
+         "If it is not installed already, you can install it via your OS's package manager.\n\n"
+         "To load completions in your current shell session:\n\n"
+         "\tsource <(" + p + " completion bash)\n\n"
+         "To load completions for every new session, execute once:\n\n"
+         "#### Linux:\n\n"
+         "\t" + p + " completion bash > /etc/bash_completion.d/" + p + "\n\n"
+         "#### macOS:\n\n"
+         "\t" + p + " completion bash > $(brew --prefix)/etc/bash_completion.d/" + p + "\n\n"
+         "You will need to start a new shell for this setup to take effect.\n";
+}
+
+std::string zshLong(const std::string& p) {
+  return "Generate the autocompletion script for the zsh shell.\n\n"
+         "If shell completion is not already enabled in your environment you will need\n"
+         "to enable it.  You can execute the following once:\n\n"
+         "\techo \"autoload -U compinit; compinit\" >> ~/.zshrc\n\n"
+         "To load completions in your current shell session:\n\n"
+         "\tsource <(" + p + " completion zsh)\n\n"
+         "To load completions for every new session, execute once:\n\n"
+         "#### Linux:\n\n"
+         "\t" + p + " completion zsh > \"${fpath[1]}/_" + p + "\"\n\n"
+         "#### macOS:\n\n"
+         "\t" + p + " completion zsh > $(brew --prefix)/share/zsh/site-functions/_" + p + "\n\n"
+         "You will need to start a new shell for this setup to take effect.\n";
+}
+
+std::string fishLong(const std::string& p) {
+  return "Generate the autocompletion script for the fish shell.\n\n"
+         "To load completions in your current shell session:\n\n"
+         "\t" + p + " completion fish | source\n\n"
+         "To load completions for every new session, execute once:\n\n"
+         "\t" + p + " completion fish > ~/.config/fish/completions/" + p + ".fish\n\n"
+         "You will need to start a new shell for this setup to take effect.\n";
+}
+
+std::string powershellLong(const std::string& p) {
+  return "Generate the autocompletion script for powershell.\n\n"
+         "To load completions in your current shell session:\n\n"
+         "\t" + p + " completion powershell | Out-String | Invoke-Expression\n\n"
+         "To load completions for every new session, add the output of the above command\n"
+         "to your powershell profile.\n";
+}
+
+std::unique_ptr<Command> scriptCommand(const std::string& shell, std::string longText) {
+  auto cmd = std::make_unique<Command>();
+  cmd->Use = shell;
+  cmd->Short = "Generate the autocompletion script for " + shell;
+  cmd->Long = std::move(longText);
+  cmd->Args = NoArgs;
+  cmd->ValidArgsFunction = NoFileCompletions;
+  cmd->RunE = scriptRunE;
+  cmd->Flags().Bool(cmd->OwnedBool(), "no-descriptions", 0, false, "disable completion descriptions");
+  return cmd;
+}
+
+// Names of the directive's bits for the diagnostic line.
+std::string directiveNames(int directive) {
+  if (directive < 0 || directive >= 64) {
+    return "ERROR: unexpected directive value: " + std::to_string(directive);
+  }
+  static const std::pair<int, const char*> kNames[] = {
+      {kDirectiveError, "DirectiveError"},           {kDirectiveNoSpace, "DirectiveNoSpace"},
+      {kDirectiveNoFileComp, "DirectiveNoFileComp"}, {kDirectiveFilterFileExt, "DirectiveFilterFileExt"},
+      {kDirectiveFilterDirs, "DirectiveFilterDirs"}, {kDirectiveKeepOrder, "DirectiveKeepOrder"},
+  };
+  std::string out;
+  for (const auto& [bit, name] : kNames) {
+    if ((directive & bit) == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  return out.empty() ? "DirectiveDefault" : out;
+}
+
+// Writes a diagnostic line to standard error and, when BASH_COMP_DEBUG_FILE
+// names a file, appends it there too.
+void writeDiagnostic(const std::string& line) {
+  const char* path = std::getenv("BASH_COMP_DEBUG_FILE");
+  if (path != nullptr && *path != '\0') {
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      std::string_view rest = line;
+      while (!rest.empty()) {
+        ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<size_t>(n));
+      }
+      ::close(fd);
+    }
+  }
+  utils::WriteStderr(line);
+}
+
+utils::Error completeRunE(Command& cmd, const Args& args) {
+  CompletionAnswer answer = AnswerCompletion(cmd.Root(), args);
+  if (answer.error) writeDiagnostic("[Debug] [Error] " + answer.error.message() + "\n");
+  bool noDesc = cmd.CalledAs() == kRequestNoDescName;
+  std::string out;
+  for (const std::string& candidate : answer.completion.candidates) {
+    std::string_view line = candidate;
+    if (noDesc) line = line.substr(0, line.find('\t'));
+    line = line.substr(0, line.find('\n'));
+    out += TrimSpace(line);
+    out += '\n';
+  }
+  out += ":" + std::to_string(answer.completion.directive) + "\n";
+  utils::WriteStdout(out);
+  utils::WriteStderr("Completion ended with directive: " + directiveNames(answer.completion.directive) + "\n");
+  return {};
+}
+
+std::vector<Command*> sortedChildren(Command& cmd) {
+  std::vector<Command*> out;
+  for (const auto& child : cmd.Commands()) out.push_back(child.get());
+  std::stable_sort(out.begin(), out.end(), [](Command* a, Command* b) { return a->Name() < b->Name(); });
+  return out;
+}
+
+bool listedSubcommand(Command& parent, Command* child) {
+  return child->IsAvailable() || child == parent.HelpCommand();
+}
+
+// The flag a word of the line names for completion: a name after "--", a
+// single letter otherwise, looked up among the command's flags.
+Flag* flagForCompletion(Command& cmd, std::string_view name) {
+  if (name.size() == 1) {
+    Flag* byLetter = FindByLetter(cmd.AllFlags(), name[0]);
+    if (byLetter == nullptr) return nullptr;
+    name = byLetter->name;
+  }
+  return cmd.FindFlag(name);
+}
+
+// What the word under the cursor is, decided before the line is parsed.
+struct FlagValueCheck {
+  Flag* flag = nullptr;  // the flag whose value is completed, if any
+  Args words;            // the words to parse
+  std::string partial;   // the partial word or value
+  utils::Error unsupported;
+};
+
+FlagValueCheck checkFlagValue(Command& cmd, const Args& words, const std::string& partial) {
+  FlagValueCheck check{nullptr, words, partial, {}};
+  if (cmd.DisableFlagParsing) return check;
+  std::string name;
+  bool withEqual = false;
+  if (!partial.empty() && partial[0] == '-') {
+    size_t eq = partial.find('=');
+    if (eq == std::string::npos) return check;  // a flag name, not a value
+    if (StartsWith(partial, "--")) {
+      name = partial.substr(2, eq - 2);
+    } else if (eq >= 2) {
+      name = partial.substr(eq - 1, 1);  // the last letter of joined ones
+    }
+    check.partial = partial.substr(eq + 1);
+    withEqual = true;
+  }
+  if (name.empty() && !words.empty()) {
+    const std::string& last = words.back();
+    bool flagWord = (last.size() >= 3 && StartsWith(last, "--")) ||
+                    (last.size() >= 2 && last[0] == '-' && last[1] != '-');
+    if (flagWord && last.find('=') == std::string::npos) {
+      name = StartsWith(last, "--") ? last.substr(2) : last.substr(last.size() - 1);
+      check.words.pop_back();
+    }
+  }
+  if (name.empty()) return check;
+  Flag* flag = flagForCompletion(cmd, name);
+  if (flag == nullptr) {
+    check.words = words;
+    check.partial = partial;
+    check.unsupported = utils::Error("Subcommand '" + std::string(cmd.Name()) + "' does not support flag '" +
+                                     name + "'");
+    return check;
+  }
+  if (!withEqual && flag->kind == FlagKind::Bool) {
+    check.words = words;  // a boolean takes no value from the next word
+    return check;
+  }
+  check.flag = flag;
+  return check;
+}
+
+// Flag names for a partial word that starts with "-": inherited flags
+// first, then the command's own, each group by name; given flags left out.
+std::vector<std::string> flagNameCandidates(Command& cmd, std::string_view partial) {
+  std::vector<std::string> out;
+  for (std::vector<Flag*> group : {cmd.InheritedFlags(), cmd.LocalFlags()}) {
+    std::stable_sort(group.begin(), group.end(), [](Flag* a, Flag* b) { return a->name < b->name; });
+    for (Flag* flag : group) {
+      if (flag->hidden || flag->changed) continue;
+      std::string longName = "--" + flag->name;
+      if (StartsWith(longName, partial)) out.push_back(longName + "\t" + flag->usage);
+      if (flag->shorthand != 0) {
+        std::string letter = std::string("-") + flag->shorthand;
+        if (StartsWith(letter, partial)) out.push_back(letter + "\t" + flag->usage);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Completion NoFileCompletions(Command&, const Args&, std::string_view) { return {{}, kDirectiveNoFileComp}; }
+
+Completion HelpCompletions(Command& cmd, const Args& args, std::string_view toComplete) {
+  Completion out{{}, kDirectiveNoFileComp};
+  Command::Found found = cmd.Root().Find(args);
+  if (found.error) return out;
+  Command& target = *found.command;
+  for (Command* child : sortedChildren(target)) {
+    if (listedSubcommand(target, child) && StartsWith(child->Name(), toComplete)) {
+      out.candidates.push_back(std::string(child->Name()) + "\t" + child->Short);
+    }
+  }
+  return out;
+}
+
+void AddCompletionCommand(Command& root) {
+  if (root.Commands().empty()) return;
+  for (const auto& child : root.Commands()) {
+    if (child->Name() == "completion" || child->HasAlias("completion")) return;
+  }
+  std::string prog(root.Name());
+  auto completion = std::make_unique<Command>();
+  completion->Use = "completion";
+  completion->Short = "Generate the autocompletion script for the specified shell";
+  completion->Long = "Generate the autocompletion script for " + prog +
+                     " for the specified shell.\nSee each sub-command's help for details on how to use the "
+                     "generated script.\n";
+  completion->Args = NoArgs;
+  completion->ValidArgsFunction = NoFileCompletions;
+  auto bash = scriptCommand("bash", bashLong(prog));
+  bash->DisableFlagsInUseLine = true;
+  completion->AddCommand(std::move(bash));
+  completion->AddCommand(scriptCommand("zsh", zshLong(prog)));
+  completion->AddCommand(scriptCommand("fish", fishLong(prog)));
+  completion->AddCommand(scriptCommand("powershell", powershellLong(prog)));
+  root.AddCommand(std::move(completion));
+}
+
+void AddCompleteRequestCommand(Command& root, const Args& words) {
+  auto request = std::make_unique<Command>();
+  request->Use = std::string(kRequestName) + " [command-line]";
+  request->Aliases = {std::string(kRequestNoDescName)};
+  request->Short = "Request shell completion choices for the specified command-line";
+  request->Long =
+      "__complete is a special command that is used by the shell completion logic\n"
+      "to request completion choices for the specified command-line.";
+  request->Hidden = true;
+  request->DisableFlagParsing = true;
+  request->DisableFlagsInUseLine = true;
+  request->Args = MinimumNArgs<1>;
+  request->RunE = completeRunE;
+  Command* added = &root.AddCommand(std::move(request));
+  Command::Found found = root.Find(words);
+  if (found.error || found.command != added) root.RemoveCommand(added);
+}
+
+CompletionAnswer AnswerCompletion(Command& root, const Args& words) {
+  const std::string& partial = words.back();
+  Args before(words.begin(), words.end() - 1);
+
+  Command::Found found = root.Find(before);
+  if (found.error) {
+    return {{{}, kDirectiveDefault},
+            utils::Error("Unable to find a command for arguments: " + PlainList(before))};
+  }
+  Command& cmd = *found.command;
+  if (!cmd.DisableFlagParsing) {
+    cmd.InitHelpFlag();
+    cmd.InitVersionFlag();
+  }
+
+  FlagValueCheck check = checkFlagValue(cmd, found.args, partial);
+  Args positional = check.words;
+  bool terminated = false;
+  if (!cmd.DisableFlagParsing) {
+    auto parsed = ParseFlags(cmd.AllFlags(), check.words);
+    if (!parsed) {
+      return {{{}, kDirectiveDefault},
+              utils::Error("Error while parsing flags from args " + PlainList(check.words) + ": " +
+                           parsed.error().message())};
+    }
+    positional = std::move(parsed->positional);
+    terminated = parsed->terminated;
+  }
+  // After "--" the word under the cursor is positional, so a flag it seems
+  // to name does not matter.
+  if (check.unsupported && !terminated) return {{{}, kDirectiveDefault}, check.unsupported};
+
+  for (Flag* flag : cmd.LocalFlags()) {
+    if (flag->automatic && flag->changed) return {{{}, kDirectiveNoFileComp}, {}};
+  }
+
+  if (check.flag != nullptr) {
+    Flag& flag = *check.flag;
+    if (flag.fileNames && !flag.fileExtensions.empty()) return {{flag.fileExtensions, kDirectiveFilterFileExt}, {}};
+    if (flag.dirNamesOnly) return {{{}, kDirectiveFilterDirs}, {}};
+    return {{{}, kDirectiveDefault}, {}};
+  }
+
+  const std::string& toComplete = check.partial;
+  Completion out;
+  if (!toComplete.empty() && toComplete[0] == '-' && toComplete.find('=') == std::string::npos && !terminated) {
+    out.candidates = flagNameCandidates(cmd, toComplete);
+    out.directive = out.candidates.size() == 1 && out.candidates[0].ends_with("=") ? kDirectiveNoSpace
+                                                                                  : kDirectiveNoFileComp;
+    // A command that parses its own flags may know more of them than the
+    // framework does, so its provider still has a say.
+    if (!cmd.DisableFlagParsing) return {out, {}};
+  } else {
+    bool ownFlagGiven = false;
+    for (Flag& flag : cmd.Flags().All()) ownFlagGiven = ownFlagGiven || flag.changed;
+    if (positional.empty() && !ownFlagGiven) {
+      for (Command* child : sortedChildren(cmd)) {
+        if (!listedSubcommand(cmd, child)) continue;
+        if (StartsWith(child->Name(), toComplete)) {
+          out.candidates.push_back(std::string(child->Name()) + "\t" + child->Short);
+        }
+        out.directive = kDirectiveNoFileComp;
+      }
+    }
+  }
+  if (cmd.ValidArgsFunction != nullptr) {
+    Completion provided = cmd.ValidArgsFunction(cmd, positional, toComplete);
+    out.candidates.insert(out.candidates.end(), provided.candidates.begin(), provided.candidates.end());
+    out.directive = provided.directive;
+  }
+  return {out, {}};
+}
+
+}  // namespace cli

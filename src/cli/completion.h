@@ -1,0 +1,43 @@
+// Shell completion: the `completion` command with its four script
+// subcommands, the hidden request command `__complete` and the way it answers.
+#pragma once
+
+#include <string_view>
+
+#include "cli/command.h"
+
+namespace cli {
+
+// The completion scripts the program carries. They hold "__PROG__" where the
+// program's name goes and "__COMPLETE_CMD__" where the request command goes.
+extern const std::string_view kBashScript;
+extern const std::string_view kZshScript;
+extern const std::string_view kFishScript;
+extern const std::string_view kPowershellScript;
+
+// Adds `completion` to root, unless root has no subcommands or one of them
+// is named or aliased "completion".
+void AddCompletionCommand(Command& root);
+
+// Adds `__complete` (alias `__completeNoDesc`) to root when words resolve to
+// it; otherwise leaves the tree as it was.
+void AddCompleteRequestCommand(Command& root, const Args& words);
+
+// The answer to a request before it is printed. The error, if any, is a
+// diagnostic for standard error; candidates and directive are printed anyway.
+struct CompletionAnswer {
+  Completion completion;
+  utils::Error error;
+};
+// Answers the words of a request; the last word is the one being completed.
+// REQUIRES: !words.empty().
+CompletionAnswer AnswerCompletion(Command& root, const Args& words);
+
+// The provider that offers nothing and asks the shell not to fall back to
+// file names.
+Completion NoFileCompletions(Command& cmd, const Args& args, std::string_view toComplete);
+
+// The provider of `help`: the subcommands of the command its words name.
+Completion HelpCompletions(Command& cmd, const Args& args, std::string_view toComplete);
+
+}  // namespace cli

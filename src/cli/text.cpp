@@ -1,0 +1,135 @@
+#include "cli/text.h"
+
+#include "utils/quote.h"
+
+namespace cli {
+namespace {
+
+void appendUtf8(std::string& out, int rune) {
+  if (rune < 0x80) {
+    out += static_cast<char>(rune);
+  } else if (rune < 0x800) {
+    out += static_cast<char>(0xC0 | (rune >> 6));
+    out += static_cast<char>(0x80 | (rune & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (rune >> 12));
+    out += static_cast<char>(0x80 | ((rune >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (rune & 0x3F));
+  }
+}
+
+// White space as Unicode defines it.
+bool isSpaceRune(int r) {
+  switch (r) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
+// Whether a word may stand between backquotes as it is.
+bool backquotable(std::string_view word) {
+  size_t i = 0;
+  while (i < word.size()) {
+    size_t len;
+    int r = utils::DecodeRune(word.substr(i), &len);
+    if (r < 0 || r == 0xFEFF || r == '`' || r == 0x7F || (r < ' ' && r != '\t')) return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string QuoteLetter(char letter) {
+  auto byte = static_cast<unsigned char>(letter);
+  if (byte < 0x80) return utils::QuoteChar(letter);
+  std::string out = "'";
+  if (utils::IsPrintRune(byte)) {
+    appendUtf8(out, byte);
+  } else {
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\u00";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+  }
+  out += '\'';
+  return out;
+}
+
+std::string TopicList(const std::vector<std::string>& words) {
+  std::string out = "[";
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += backquotable(words[i]) ? "`" + words[i] + "`" : utils::Quote(words[i]);
+  }
+  out += ']';
+  return out;
+}
+
+std::string PlainList(const std::vector<std::string>& words) {
+  std::string out = "[";
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += words[i];
+  }
+  out += ']';
+  return out;
+}
+
+std::string_view TrimSpace(std::string_view text) {
+  size_t begin = text.size();
+  size_t end = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t len;
+    int r = utils::DecodeRune(text.substr(i), &len);
+    if (!isSpaceRune(r)) {
+      if (begin == text.size()) begin = i;
+      end = i + len;
+    }
+    i += len;
+  }
+  if (begin >= end) return text.substr(0, 0);
+  return text.substr(begin, end - begin);
+}
+
+std::string_view TrimRightSpace(std::string_view text) {
+  size_t end = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t len;
+    int r = utils::DecodeRune(text.substr(i), &len);
+    if (!isSpaceRune(r)) end = i + len;
+    i += len;
+  }
+  return text.substr(0, end);
+}
+
+size_t CodePointCount(std::string_view text) {
+  size_t count = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t len;
+    utils::DecodeRune(text.substr(i), &len);
+    i += len;
+    ++count;
+  }
+  return count;
+}
+
+std::string PadRight(std::string_view text, size_t width) {
+  std::string out(text);
+  size_t count = CodePointCount(text);
+  if (count < width) out.append(width - count, ' ');
+  return out;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+// Small text helpers of the framework's messages and screens.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// A flag letter in single quotes, the byte read as a code point of its own
+// ('x', '\'', '\x00', 'é' for the byte 0xe9).
+std::string QuoteLetter(char letter);
+
+// Words as a list for "Unknown help topic": "[", each word between
+// backquotes (or in double quotes with escapes when it holds a backquote, a
+// control character or bytes that are not UTF-8), separated by spaces, "]".
+std::string TopicList(const std::vector<std::string>& words);
+
+// Words joined by single spaces between "[" and "]", nothing quoted.
+std::string PlainList(const std::vector<std::string>& words);
+
+// The text without white space (Unicode's, not only ASCII) at its end, or at
+// both ends.
+std::string_view TrimRightSpace(std::string_view text);
+std::string_view TrimSpace(std::string_view text);
+
+// The number of code points; a byte that is not valid UTF-8 counts as one.
+size_t CodePointCount(std::string_view text);
+
+// The text padded with spaces on the right to width code points.
+std::string PadRight(std::string_view text, size_t width);
+
+bool StartsWith(std::string_view text, std::string_view prefix);
+
+}  // namespace cli
