@@ -1,0 +1,35 @@
+// Shared by the two documents: the scalars the writer writes for the
+// fields of a record, and the rule by which a rewrite keeps a field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "yaml/node.h"
+
+namespace types {
+
+// Scalars in the writer's own style: a text by its content, a port in
+// decimal, a boolean as true or false. anchor is kept from an unchanged
+// scalar that the new one replaces.
+yaml::Node* TextNode(yaml::Document& out, const std::string& text, std::string_view anchor = {});
+yaml::Node* PortNode(yaml::Document& out, uint16_t port, std::string_view anchor = {});
+yaml::Node* BoolNode(yaml::Document& out, bool value, std::string_view anchor = {});
+
+// How a rewrite treats one field of a record read from a file. A changed
+// field is written anew. An unchanged field is written anew in the
+// writer's style when it is one of the mapping's own keys, unless its value
+// is an alias, which stays; an unchanged field that was absent (or came in
+// by a merge) stays so. current is the field's own value, or null.
+struct FieldSlot {
+  bool rewrite = false;
+  const yaml::Node* current = nullptr;
+};
+FieldSlot Slot(const yaml::Node* map, std::string_view key, bool changed);
+
+// The anchor an unchanged value written anew keeps; a changed value leaves
+// its anchor to the old value, for the aliases that refer to it.
+std::string_view KeptAnchor(const FieldSlot& slot, bool changed);
+
+}  // namespace types

@@ -1,0 +1,292 @@
+#include "yaml/decoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "utils/quote.h"
+#include "yaml/resolve.h"
+
+namespace yaml {
+namespace {
+
+// Merges nested deeper than this are refused rather than recursed into.
+constexpr int kMaxMergeDepth = 100;
+
+std::string cutValue(std::string_view v) {
+  if (v.size() >= 11) return std::string(v.substr(0, 7)) + "...";
+  return std::string(v);
+}
+
+bool isMergeKey(const Node* key) {
+  const Node* k = key->Target();
+  return k->IsScalar() && Resolve(*k) == Type::Merge;
+}
+
+}  // namespace
+
+const Node* Decoder::Visit(const Node* node) {
+  if (!fatal_.empty() || node == nullptr) return nullptr;
+  if (budget_ == 0) {
+    fatal_ = "yaml: document contains excessive aliasing";
+    return nullptr;
+  }
+  --budget_;
+  return node->Target();
+}
+
+bool Decoder::IsNull(const Node* node) {
+  const Node* n = node->Target();
+  return n->IsScalar() && Resolve(*n) == Type::Null;
+}
+
+void Decoder::problem(const Node* node, std::string text) {
+  problems_.push_back("line " + std::to_string(node->Target()->line) + ": " + std::move(text));
+}
+
+void Decoder::TypeError(const Node* node, std::string_view type) {
+  const Node* n = node->Target();
+  std::string text = "cannot unmarshal " + ShortTag(*n);
+  if (n->IsScalar()) text += " `" + cutValue(n->value) + "`";
+  text += " into ";
+  text += type;
+  problem(n, std::move(text));
+}
+
+bool Decoder::ExpectMapping(const Node* node, std::string_view type) {
+  if (node->IsMapping()) return true;
+  TypeError(node, type);
+  return false;
+}
+
+bool Decoder::ExpectSequence(const Node* node, std::string_view type) {
+  if (node->IsSequence()) return true;
+  TypeError(node, type);
+  return false;
+}
+
+void Decoder::ForEachPair(const Node* map, const std::function<void(const Node*, const Node*)>& fn) {
+  pairs(map, fn, 0);
+}
+
+void Decoder::pairs(const Node* map, const std::function<void(const Node*, const Node*)>& fn, int depth) {
+  // Walking the pairs costs budget too: a mapping merged in many times over
+  // is walked as often.
+  budget_ -= std::min(budget_, map->Pairs());
+  // Repeated keys: the same kind and text, whatever the quoting.
+  std::unordered_map<std::string_view, int> seen;
+  seen.reserve(map->Pairs());
+  for (size_t i = 0; i < map->Pairs(); ++i) {
+    const Node* key = map->Key(i);
+    if (!key->IsScalar()) continue;
+    auto [it, fresh] = seen.emplace(key->value, key->line);
+    if (!fresh) {
+      problem(key, "mapping key " + utils::Quote(key->value) + " already defined at line " +
+                       std::to_string(it->second));
+    }
+  }
+  // Merged pairs first, so that the mapping's own keys override them.
+  for (size_t i = 0; i < map->Pairs(); ++i) {
+    if (isMergeKey(map->Key(i))) mergeInto(map->Value(i), fn, depth + 1);
+  }
+  for (size_t i = 0; i < map->Pairs(); ++i) {
+    if (!fatal_.empty()) return;
+    if (!isMergeKey(map->Key(i))) fn(map->Key(i), map->Value(i));
+  }
+}
+
+void Decoder::mergeInto(const Node* value, const std::function<void(const Node*, const Node*)>& fn, int depth) {
+  if (depth > kMaxMergeDepth) {
+    if (fatal_.empty()) fatal_ = "yaml: line " + std::to_string(value->line) + ": merges nested too deep";
+    return;
+  }
+  const Node* v = Visit(value);
+  if (v == nullptr) return;
+  if (v->IsMapping()) {
+    pairs(v, fn, depth);
+    return;
+  }
+  if (v->IsSequence()) {
+    // Earlier sources win: apply them last.
+    for (size_t i = v->children.size(); i-- > 0;) {
+      const Node* item = Visit(v->children[i]);
+      if (item == nullptr) return;
+      if (!item->IsMapping()) {
+        problem(item, "map merge requires map or sequence of maps as the value");
+        continue;
+      }
+      pairs(item, fn, depth);
+    }
+    return;
+  }
+  problem(v, "map merge requires map or sequence of maps as the value");
+}
+
+void Decoder::ForEachItem(const Node* seq, const std::function<void(const Node*)>& fn) {
+  for (const Node* child : seq->children) {
+    const Node* item = Visit(child);
+    if (item == nullptr) return;
+    if (IsNull(item)) continue;
+    fn(item);
+  }
+}
+
+void Decoder::Text(const Node* node, std::string* out, std::string_view type) {
+  const Node* n = Visit(node);
+  if (n == nullptr || IsNull(n)) return;
+  if (!n->IsScalar()) {
+    TypeError(n, type);
+    return;
+  }
+  if (Resolve(*n) == Type::Binary) {
+    std::string bytes;
+    if (!DecodeBase64(n->value, &bytes)) {
+      problem(n, "!!binary value contains invalid base64 data");
+      return;
+    }
+    *out = std::move(bytes);
+    return;
+  }
+  *out = n->value;
+}
+
+void Decoder::Uint16(const Node* node, uint16_t* out) {
+  const Node* n = Visit(node);
+  if (n == nullptr || IsNull(n)) return;
+  if (n->IsScalar()) {
+    Type type = Resolve(*n);
+    if (type == Type::Int) {
+      auto v = ParseInteger(n->value);
+      if (v && !v->overflow && (v->magnitude == 0 || !v->negative) && v->magnitude <= 65535) {
+        *out = static_cast<uint16_t>(v->magnitude);
+        return;
+      }
+    } else if (type == Type::Float) {
+      auto v = ParseFloat(n->value);
+      if (v && std::isfinite(*v)) {
+        double cut = std::trunc(*v);
+        if (cut >= 0 && cut <= 65535) {
+          *out = static_cast<uint16_t>(cut);
+          return;
+        }
+      }
+    }
+  }
+  TypeError(n, "uint16");
+}
+
+void Decoder::Bool(const Node* node, bool* out) {
+  const Node* n = Visit(node);
+  if (n == nullptr || IsNull(n)) return;
+  if (n->IsScalar()) {
+    Type type = Resolve(*n);
+    std::optional<bool> v;
+    if (type == Type::Bool) {
+      v = ParseBool(n->value);
+      if (!v) v = ParseBool11(n->value);
+    } else if (type == Type::Str) {
+      v = ParseBool11(n->value);
+    }
+    if (v) {
+      *out = *v;
+      return;
+    }
+  }
+  TypeError(n, "bool");
+}
+
+bool Decoder::KeyText(const Node* key, std::string* out) {
+  const Node* k = Visit(key);
+  if (k == nullptr) return false;
+  if (!k->IsScalar()) {
+    TypeError(k, "string");
+    return false;
+  }
+  out->clear();
+  Text(k, out);
+  return true;
+}
+
+utils::Error Decoder::Finish() const {
+  if (!fatal_.empty()) return utils::Error(fatal_);
+  if (problems_.empty()) return utils::Error();
+  std::string msg = "yaml: unmarshal errors:";
+  for (const std::string& p : problems_) {
+    msg += "\n  ";
+    msg += p;
+  }
+  return utils::Error(std::move(msg));
+}
+
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+}  // namespace
+
+bool DecodeBase64(std::string_view text, std::string* out) {
+  out->clear();
+  uint32_t acc = 0;
+  int bits = 0;
+  size_t padding = 0;
+  size_t symbols = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    if (c == '=') {
+      ++padding;
+      ++symbols;
+      continue;
+    }
+    if (padding > 0) return false;  // data after padding
+    int v = base64Value(c);
+    if (v < 0) return false;
+    ++symbols;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out->push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  if (padding > 2) return false;
+  if (padding > 0 && symbols % 4 != 0) return false;
+  // Leftover bits must be the zero fill of a partial group.
+  return bits < 6 && (acc & ((1u << bits) - 1)) == 0;
+}
+
+std::string EncodeBase64(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
+                 static_cast<uint8_t>(bytes[i + 2]);
+    out += kBase64[(v >> 18) & 63];
+    out += kBase64[(v >> 12) & 63];
+    out += kBase64[(v >> 6) & 63];
+    out += kBase64[v & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+    out += kBase64[(v >> 18) & 63];
+    out += kBase64[(v >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == bytes.size()) {
+    uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
+    out += kBase64[(v >> 18) & 63];
+    out += kBase64[(v >> 12) & 63];
+    out += kBase64[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+}  // namespace yaml

@@ -1,0 +1,100 @@
+// The YAML node tree: what the reader builds from a file and the writer
+// turns back into text. It knows nothing of the documents it carries.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yaml {
+
+enum class Kind : uint8_t { Scalar, Sequence, Mapping, Alias };
+
+// How a scalar was written. Auto lets the writer choose the style by the
+// text alone; the others are kept where the text allows it.
+enum class Style : uint8_t { Auto, Plain, SingleQuoted, DoubleQuoted, Literal, Folded };
+
+inline constexpr std::string_view kTagPrefix = "tag:yaml.org,2002:";
+
+// The rare properties of a node.
+struct Props {
+  std::string tag;
+  std::string anchor;
+};
+
+// A node of the tree. Nodes live in a Document's arena and refer to each
+// other by plain pointers; a tree may use nodes of other documents when it
+// keeps them alive (Document::KeepAlive). New fields (comments, say) can be
+// added here and to the writer without touching the users of the tree.
+struct Node {
+  Kind kind = Kind::Scalar;
+  Style style = Style::Auto;
+  int line = 0;                 // 1-based line in the file read, 0 for a new node
+  std::string value;            // the text of a scalar
+  std::vector<Node*> children;  // items; key, value, key, value...; an alias's target
+  const Props* props = nullptr;  // tag and anchor, rarely present: kept apart to keep nodes small
+
+  // The explicit tag in full form ("tag:yaml.org,2002:str"), or empty.
+  std::string_view Tag() const { return props ? std::string_view(props->tag) : std::string_view(); }
+  // The anchor name, or empty.
+  std::string_view Anchor() const { return props ? std::string_view(props->anchor) : std::string_view(); }
+
+  bool IsScalar() const { return kind == Kind::Scalar; }
+  bool IsSequence() const { return kind == Kind::Sequence; }
+  bool IsMapping() const { return kind == Kind::Mapping; }
+  bool IsAlias() const { return kind == Kind::Alias; }
+  // Number of key-value pairs of a mapping.
+  size_t Pairs() const { return children.size() / 2; }
+  Node* Key(size_t i) const { return children[2 * i]; }
+  Node* Value(size_t i) const { return children[2 * i + 1]; }
+  // The node an alias stands for; the node itself otherwise.
+  const Node* Target() const { return kind == Kind::Alias ? children[0] : this; }
+};
+
+// Owns nodes. The root is null for a file that holds no document.
+class Document {
+ public:
+  Document() = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  Node* root = nullptr;
+
+  Node* NewNode(Kind kind) {
+    nodes_.emplace_back();
+    nodes_.back().kind = kind;
+    return &nodes_.back();
+  }
+  // A scalar whose style the writer chooses.
+  Node* NewScalar(std::string value, Style style = Style::Auto) {
+    Node* n = NewNode(Kind::Scalar);
+    n->value = std::move(value);
+    n->style = style;
+    return n;
+  }
+  // Props owned by this document; null when both are empty.
+  const Props* NewProps(std::string_view tag, std::string_view anchor) {
+    if (tag.empty() && anchor.empty()) return nullptr;
+    props_.push_back(Props{std::string(tag), std::string(anchor)});
+    return &props_.back();
+  }
+  // A shallow copy of node: the same children, owned by this document.
+  Node* Copy(const Node& node) {
+    nodes_.push_back(node);
+    return &nodes_.back();
+  }
+  // Keeps another document alive as long as this one, for trees that use
+  // its nodes.
+  void KeepAlive(std::shared_ptr<const Document> other) { others_.push_back(std::move(other)); }
+  size_t size() const { return nodes_.size(); }
+
+ private:
+  std::deque<Node> nodes_;
+  std::deque<Props> props_;
+  std::vector<std::shared_ptr<const Document>> others_;
+};
+
+}  // namespace yaml

@@ -1,0 +1,184 @@
+#include "yaml/reader.h"
+
+#include <yaml.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace yaml {
+namespace {
+
+// Owns a libyaml parser and the event it last produced.
+class Parser {
+ public:
+  explicit Parser(std::string_view text) {
+    yaml_parser_initialize(&parser_);
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  }
+  ~Parser() {
+    if (hasEvent_) yaml_event_delete(&event_);
+    yaml_parser_delete(&parser_);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // The next event, or null after a syntax problem (then Problem() tells).
+  const yaml_event_t* Next() {
+    if (hasEvent_) yaml_event_delete(&event_);
+    hasEvent_ = yaml_parser_parse(&parser_, &event_) != 0;
+    return hasEvent_ ? &event_ : nullptr;
+  }
+
+  // libyaml's problem in the form the user sees. The problem mark is where
+  // the offending token was found, which is the line the user has to fix.
+  utils::Error Problem() const {
+    const char* problem = parser_.problem ? parser_.problem : "unknown problem";
+    switch (parser_.error) {
+      case YAML_MEMORY_ERROR:
+        return utils::Error("yaml: out of memory");
+      case YAML_SCANNER_ERROR:
+      case YAML_PARSER_ERROR:
+        return utils::Error("yaml: line " + std::to_string(parser_.problem_mark.line + 1) + ": " + problem);
+      default:
+        // The reader's problems (bad encoding, control characters) have an
+        // offset but no line.
+        return utils::Error(std::string("yaml: ") + problem);
+    }
+  }
+
+ private:
+  yaml_parser_t parser_;
+  yaml_event_t event_;
+  bool hasEvent_ = false;
+};
+
+std::string_view text(const yaml_char_t* s) {
+  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+Style styleOf(yaml_scalar_style_t style) {
+  switch (style) {
+    case YAML_SINGLE_QUOTED_SCALAR_STYLE:
+      return Style::SingleQuoted;
+    case YAML_DOUBLE_QUOTED_SCALAR_STYLE:
+      return Style::DoubleQuoted;
+    case YAML_LITERAL_SCALAR_STYLE:
+      return Style::Literal;
+    case YAML_FOLDED_SCALAR_STYLE:
+      return Style::Folded;
+    default:
+      return Style::Plain;
+  }
+}
+
+int lineOf(const yaml_event_t& e) { return static_cast<int>(e.start_mark.line) + 1; }
+
+// Builds the tree from the events of one document.
+class Builder {
+ public:
+  explicit Builder(Document& doc) : doc_(doc) {}
+
+  // Adds one node event; returns an error for an unknown alias or a tree
+  // nested too deep.
+  utils::Error Add(const yaml_event_t& e) {
+    switch (e.type) {
+      case YAML_SCALAR_EVENT: {
+        Node* n = doc_.NewNode(Kind::Scalar);
+        n->line = lineOf(e);
+        n->value.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
+        n->style = styleOf(e.data.scalar.style);
+        n->props = doc_.NewProps(text(e.data.scalar.tag), text(e.data.scalar.anchor));
+        attach(n);
+        registerAnchor(n);
+        return utils::Error();
+      }
+      case YAML_SEQUENCE_START_EVENT:
+      case YAML_MAPPING_START_EVENT: {
+        if (open_.size() >= static_cast<size_t>(kMaxDepth)) {
+          return utils::Error("yaml: line " + std::to_string(lineOf(e)) + ": nesting deeper than " +
+                              std::to_string(kMaxDepth) + " levels");
+        }
+        const bool seq = e.type == YAML_SEQUENCE_START_EVENT;
+        Node* n = doc_.NewNode(seq ? Kind::Sequence : Kind::Mapping);
+        n->line = lineOf(e);
+        n->props = seq ? doc_.NewProps(text(e.data.sequence_start.tag), text(e.data.sequence_start.anchor))
+                       : doc_.NewProps(text(e.data.mapping_start.tag), text(e.data.mapping_start.anchor));
+        attach(n);
+        open_.push_back(n);
+        return utils::Error();
+      }
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT: {
+        Node* n = open_.back();
+        open_.pop_back();
+        registerAnchor(n);
+        return utils::Error();
+      }
+      case YAML_ALIAS_EVENT: {
+        std::string name(text(e.data.alias.anchor));
+        auto it = anchors_.find(name);
+        if (it == anchors_.end()) {
+          return utils::Error("yaml: line " + std::to_string(lineOf(e)) + ": unknown anchor '" + name +
+                              "' referenced");
+        }
+        Node* n = doc_.NewNode(Kind::Alias);
+        n->line = lineOf(e);
+        n->value = name;
+        n->children.push_back(it->second);
+        attach(n);
+        return utils::Error();
+      }
+      default:
+        return utils::Error();
+    }
+  }
+
+ private:
+  void attach(Node* n) {
+    if (open_.empty()) {
+      doc_.root = n;
+    } else {
+      open_.back()->children.push_back(n);
+    }
+  }
+  // An anchor names its node from the node's end on; a later anchor of the
+  // same name takes over the name, as YAML wants.
+  void registerAnchor(Node* n) {
+    if (n->props && !n->props->anchor.empty()) anchors_[n->props->anchor] = n;
+  }
+
+  Document& doc_;
+  std::vector<Node*> open_;
+  std::unordered_map<std::string, Node*> anchors_;
+};
+
+}  // namespace
+
+utils::Result<std::shared_ptr<Document>> Parse(std::string_view input) {
+  auto doc = std::make_shared<Document>();
+  Parser parser(input);
+  Builder builder(*doc);
+  bool inDocument = false;
+  for (;;) {
+    const yaml_event_t* e = parser.Next();
+    if (e == nullptr) return parser.Problem();
+    switch (e->type) {
+      case YAML_STREAM_END_EVENT:
+        return doc;
+      case YAML_DOCUMENT_START_EVENT:
+        inDocument = true;
+        break;
+      case YAML_DOCUMENT_END_EVENT:
+        // Only the first document counts; the rest of the stream is not read.
+        return doc;
+      default:
+        if (inDocument) {
+          if (utils::Error err = builder.Add(*e)) return err;
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace yaml

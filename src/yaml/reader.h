@@ -1,0 +1,24 @@
+// Reading YAML text into a node tree, on top of libyaml's event parser.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "utils/error.h"
+#include "yaml/node.h"
+
+namespace yaml {
+
+// Collections nested deeper than this end the read with an error instead of
+// growing the tree without bound.
+inline constexpr int kMaxDepth = 1000;
+
+// Parses the first document of text (UTF-8, or UTF-16 with a byte-order
+// mark); later documents are not looked at. A text without a document gives
+// a document whose root is null. Syntax problems come back as
+// "yaml: line N: <problem>" in libyaml's words; aliases refer to the node
+// of their anchor, which must be complete (an alias inside its own anchor's
+// node is an unknown anchor), so the tree never holds a cycle.
+utils::Result<std::shared_ptr<Document>> Parse(std::string_view text);
+
+}  // namespace yaml

@@ -1,0 +1,190 @@
+#include "yaml/writer.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "yaml/style.h"
+
+namespace yaml {
+namespace {
+
+// Keys longer than this (with their anchor and tag) are written as explicit
+// keys: a simple key must fit what readers scan ahead for.
+constexpr size_t kMaxSimpleKey = 128;
+
+class Emitter {
+ public:
+  std::string Run(const Node* root) {
+    if (root == nullptr) return "";
+    node(root, 0, Place::Root);
+    return std::move(out_);
+  }
+
+ private:
+  // Where a node is written: at the root, after "key:", or compact after
+  // "- ", "? " or ": " whose indicator stands at the given column.
+  enum class Place { Root, Value, Compact };
+
+  void indent(int column) { out_.append(static_cast<size_t>(column), ' '); }
+
+  // The node to write in place of n: n itself, or the target of an alias
+  // that has not been written yet. Sets *alias to the name to refer to when
+  // the node was written already.
+  const Node* resolve(const Node* n, std::string* alias) {
+    const Node* target = n->Target();
+    auto it = names_.find(target);
+    if (it != names_.end()) {
+      *alias = it->second;
+      return nullptr;
+    }
+    return target;
+  }
+
+  // "&name !tag " for the node, registering its anchor name.
+  std::string props(const Node* n) {
+    std::string p;
+    if (!n->Anchor().empty()) {
+      std::string name(n->Anchor());
+      if (used_.count(name)) {
+        std::string base = name + "_";
+        for (int k = 2;; ++k) {
+          name = base + std::to_string(k);
+          if (!used_.count(name)) break;
+        }
+      }
+      used_.insert(name);
+      names_[n] = name;
+      p += '&' + name + ' ';
+    }
+    std::string_view tag = n->Tag();
+    if (!tag.empty()) {
+      if (tag == "!") {
+        p += "! ";
+      } else if (tag.substr(0, kTagPrefix.size()) == kTagPrefix) {
+        p += "!!" + std::string(tag.substr(kTagPrefix.size())) + ' ';
+      } else if (tag.front() == '!') {
+        p += std::string(tag) + ' ';
+      } else {
+        p += "!<" + std::string(tag) + "> ";
+      }
+    }
+    return p;
+  }
+
+  static bool isEmptyCollection(const Node* n) { return !n->IsScalar() && n->children.empty(); }
+
+  // Writes n; the line is already written up to the indicator (":" after a
+  // key, "- ", "? " or ": " for Compact) and n's own line content follows.
+  void node(const Node* original, int column, Place place) {
+    std::string alias;
+    const Node* n = resolve(original, &alias);
+    const char* sep = place == Place::Value ? " " : "";
+    if (n == nullptr) {
+      out_ += sep;
+      out_ += '*' + alias + '\n';
+      return;
+    }
+    std::string p = props(n);
+    // Content of a block scalar or a nested collection stands two columns
+    // in from the owning key or indicator (at the root: the root's column).
+    const int inner = place == Place::Root ? 0 : column + 2;
+    if (n->IsScalar()) {
+      ScalarText s = FormatScalar(*n, place == Place::Root ? 2 : column + 2);
+      if (p.empty() && s.text.empty()) {
+        // A plain null: nothing after the indicator, and no trailing space.
+        if (place == Place::Compact) out_.pop_back();
+        out_ += '\n';
+        return;
+      }
+      out_ += sep;
+      out_ += p;
+      out_ += s.text;
+      if (!s.block) out_ += '\n';
+      return;
+    }
+    if (isEmptyCollection(n)) {
+      out_ += sep;
+      out_ += p;
+      out_ += n->IsSequence() ? "[]\n" : "{}\n";
+      return;
+    }
+    if (!p.empty()) {
+      // Properties go on the indicator's line; the collection starts below.
+      p.pop_back();
+      out_ += sep;
+      out_ += p;
+      out_ += '\n';
+      if (n->IsSequence()) items(n, inner, false);
+      else pairs(n, inner, false);
+      return;
+    }
+    if (place == Place::Compact) {
+      if (n->IsSequence()) items(n, inner, true);
+      else pairs(n, inner, true);
+      return;
+    }
+    if (place == Place::Value) out_ += '\n';
+    if (n->IsSequence()) items(n, inner, false);
+    else pairs(n, inner, false);
+  }
+
+  // Items at dash column; the first on the current line when compact.
+  void items(const Node* seq, int column, bool compact) {
+    for (size_t i = 0; i < seq->children.size(); ++i) {
+      if (i > 0 || !compact) indent(column);
+      out_ += "- ";
+      node(seq->children[i], column, Place::Compact);
+    }
+  }
+
+  void pairs(const Node* map, int column, bool compact) {
+    for (size_t i = 0; i < map->Pairs(); ++i) {
+      if (i > 0 || !compact) indent(column);
+      key(map->Key(i), map->Value(i), column);
+    }
+  }
+
+  void key(const Node* k, const Node* value, int column) {
+    std::string alias;
+    const Node* n = resolve(k, &alias);
+    if (n == nullptr) {
+      // An alias key needs a space before the colon, which could be part
+      // of its name.
+      out_ += '*' + alias + " :";
+      node(value, column, Place::Value);
+      return;
+    }
+    if (n->IsScalar()) {
+      std::string p = props(n);
+      ScalarText s = FormatScalar(*n, column + 2);
+      if (s.text.empty() && p.empty()) s.text = "~";  // a plain null key
+      if (!s.block && p.size() + n->value.size() <= kMaxSimpleKey) {
+        out_ += p;
+        out_ += s.text;
+        out_ += ':';
+        node(value, column, Place::Value);
+        return;
+      }
+      out_ += "? ";
+      out_ += p;
+      out_ += s.text;
+      if (!s.block) out_ += '\n';
+    } else {
+      out_ += "? ";
+      node(n, column, Place::Compact);
+    }
+    indent(column);
+    out_ += ": ";
+    node(value, column, Place::Compact);
+  }
+
+  std::string out_;
+  std::unordered_map<const Node*, std::string> names_;
+  std::unordered_set<std::string> used_;
+};
+
+}  // namespace
+
+std::string Emit(const Node* root) { return Emitter().Run(root); }
+
+}  // namespace yaml
