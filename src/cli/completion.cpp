@@ -36,9 +36,7 @@ utils::Error scriptRunE(Command& cmd, const Args&) {
                                               : kPowershellScript;
   Flag* noDesc = cmd.Flags().Lookup("no-descriptions");
   bool plain = noDesc != nullptr && noDesc->kind == FlagKind::Bool && *std::get<bool*>(noDesc->target);
-  std::string text = replaceAll(script, "__PROG__", cmd.Root().Name());
-  text = replaceAll(text, "__COMPLETE_CMD__", plain ? kRequestNoDescName : kRequestName);
-  utils::WriteStdout(text);
+  utils::WriteStdout(CompletionScript(script, cmd.Root().Name(), plain));
   return {};
 }
 
@@ -248,6 +246,11 @@ std::vector<std::string> flagNameCandidates(Command& cmd, std::string_view parti
 }
 
 }  // namespace
+
+std::string CompletionScript(std::string_view script, std::string_view prog, bool noDescriptions) {
+  std::string text = replaceAll(script, "__PROG__", prog);
+  return replaceAll(text, "__COMPLETE_CMD__", noDescriptions ? kRequestNoDescName : kRequestName);
+}
 
 Completion NoFileCompletions(Command&, const Args&, std::string_view) { return {{}, kDirectiveNoFileComp}; }
 

@@ -2,6 +2,7 @@
 // subcommands, the hidden request command `__complete` and the way it answers.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "cli/command.h"
@@ -14,6 +15,10 @@ extern const std::string_view kBashScript;
 extern const std::string_view kZshScript;
 extern const std::string_view kFishScript;
 extern const std::string_view kPowershellScript;
+
+// A script with the program's name and the request command filled in:
+// `__completeNoDesc` when descriptions are off, `__complete` otherwise.
+std::string CompletionScript(std::string_view script, std::string_view prog, bool noDescriptions);
 
 // Adds `completion` to root, unless root has no subcommands or one of them
 // is named or aliased "completion".
