@@ -5,23 +5,23 @@
 namespace types {
 namespace {
 
-yaml::Node* withAnchor(yaml::Document& out, yaml::Node* n, std::string_view anchor) {
-  n->props = out.NewProps("", anchor);
+yaml::Node* withAnchor(yaml::Document& out, yaml::Node* n, const yaml::Node* same) {
+  if (same != nullptr) n->props = out.NewProps("", same->Anchor(), same);
   return n;
 }
 
 }  // namespace
 
-yaml::Node* TextNode(yaml::Document& out, const std::string& text, std::string_view anchor) {
-  return withAnchor(out, out.NewScalar(text), anchor);
+yaml::Node* TextNode(yaml::Document& out, const std::string& text, const yaml::Node* same) {
+  return withAnchor(out, out.NewScalar(text), same);
 }
 
-yaml::Node* PortNode(yaml::Document& out, uint16_t port, std::string_view anchor) {
-  return withAnchor(out, out.NewScalar(std::to_string(port), yaml::Style::Plain), anchor);
+yaml::Node* PortNode(yaml::Document& out, uint16_t port, const yaml::Node* same) {
+  return withAnchor(out, out.NewScalar(std::to_string(port), yaml::Style::Plain), same);
 }
 
-yaml::Node* BoolNode(yaml::Document& out, bool value, std::string_view anchor) {
-  return withAnchor(out, out.NewScalar(value ? "true" : "false", yaml::Style::Plain), anchor);
+yaml::Node* BoolNode(yaml::Document& out, bool value, const yaml::Node* same) {
+  return withAnchor(out, out.NewScalar(value ? "true" : "false", yaml::Style::Plain), same);
 }
 
 FieldSlot Slot(const yaml::Node* map, std::string_view key, bool changed) {
@@ -32,9 +32,10 @@ FieldSlot Slot(const yaml::Node* map, std::string_view key, bool changed) {
   return slot;
 }
 
-std::string_view KeptAnchor(const FieldSlot& slot, bool changed) {
-  if (changed || slot.current == nullptr) return {};
-  return slot.current->Anchor();
+const yaml::Node* Same(const FieldSlot& slot, bool changed) { return changed ? nullptr : slot.current; }
+
+yaml::Node* SequenceNode(yaml::Document& out, const yaml::Node* same) {
+  return withAnchor(out, out.NewNode(yaml::Kind::Sequence), same);
 }
 
 }  // namespace types

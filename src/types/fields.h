@@ -11,11 +11,11 @@
 namespace types {
 
 // Scalars in the writer's own style: a text by its content, a port in
-// decimal, a boolean as true or false. anchor is kept from an unchanged
-// scalar that the new one replaces.
-yaml::Node* TextNode(yaml::Document& out, const std::string& text, std::string_view anchor = {});
-yaml::Node* PortNode(yaml::Document& out, uint16_t port, std::string_view anchor = {});
-yaml::Node* BoolNode(yaml::Document& out, bool value, std::string_view anchor = {});
+// decimal, a boolean as true or false. same is the node read that the new
+// one replaces with the same value, or null: the new one keeps its anchor.
+yaml::Node* TextNode(yaml::Document& out, const std::string& text, const yaml::Node* same = nullptr);
+yaml::Node* PortNode(yaml::Document& out, uint16_t port, const yaml::Node* same = nullptr);
+yaml::Node* BoolNode(yaml::Document& out, bool value, const yaml::Node* same = nullptr);
 
 // How a rewrite treats one field of a record read from a file. A changed
 // field is written anew. An unchanged field is written anew in the
@@ -28,8 +28,12 @@ struct FieldSlot {
 };
 FieldSlot Slot(const yaml::Node* map, std::string_view key, bool changed);
 
-// The anchor an unchanged value written anew keeps; a changed value leaves
-// its anchor to the old value, for the aliases that refer to it.
-std::string_view KeptAnchor(const FieldSlot& slot, bool changed);
+// The value read that an unchanged value written anew stands in for (it
+// keeps its anchor); null for a changed value, which leaves the anchor to
+// the old value for the aliases that refer to it.
+const yaml::Node* Same(const FieldSlot& slot, bool changed);
+
+// A new sequence standing in for same (see TextNode).
+yaml::Node* SequenceNode(yaml::Document& out, const yaml::Node* same);
 
 }  // namespace types

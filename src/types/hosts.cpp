@@ -96,7 +96,7 @@ class HostsWriter {
     decodeConfig(decoder, read, &readConfig);
     const bool changed = readConfig.Ungrouped.Hosts != hosts_;
 
-    yaml::Node* root = yaml::Editable(out_, read);
+    yaml::Node* root = yaml::Editable(out_, read, !changed);
     auto slot = Slot(root, kUngrouped, changed);
     if (!slot.rewrite) return root;
     const yaml::Node* ungroupedRead = slot.current ? slot.current : yaml::Lookup(read->Target(), kUngrouped);
@@ -114,7 +114,7 @@ class HostsWriter {
   }
 
   yaml::Node* ungrouped(const yaml::Node* read, bool changed) {
-    yaml::Node* map = read && read->Target()->IsMapping() ? yaml::Editable(out_, read)
+    yaml::Node* map = read && read->Target()->IsMapping() ? yaml::Editable(out_, read, !changed)
                                                            : out_.NewNode(yaml::Kind::Mapping);
     auto slot = Slot(map, kHosts, changed);
     if (!slot.rewrite) return map;
@@ -122,13 +122,13 @@ class HostsWriter {
     if (read && read->Target()->IsMapping()) {
       tableRead = slot.current ? slot.current : yaml::Lookup(read->Target(), kHosts);
     }
-    yaml::SetInOrder(out_, map, kHosts, table(tableRead), {kHosts});
+    yaml::SetInOrder(out_, map, kHosts, table(tableRead, changed), {kHosts});
     return map;
   }
 
   // The host table: every host of the record in host-name order, each
   // entry rewritten from the entry read where there was one.
-  yaml::Node* table(const yaml::Node* read) {
+  yaml::Node* table(const yaml::Node* read, bool changed) {
     struct Entry {
       std::string_view name;
       yaml::Node* key;
@@ -139,7 +139,7 @@ class HostsWriter {
     std::unordered_set<std::string_view> done;
     yaml::Node* map;
     if (read && read->Target()->IsMapping()) {
-      map = yaml::Editable(out_, read);
+      map = yaml::Editable(out_, read, !changed);
       map->children.clear();
       yaml::Decoder d(kWriteBudget);
       const yaml::Node* source = read->Target();
@@ -185,7 +185,7 @@ class HostsWriter {
   // A host name key in the writer's style, keeping an anchor or an alias.
   yaml::Node* key(const yaml::Node* read, const std::string& name) {
     if (read->IsAlias()) return const_cast<yaml::Node*>(read);
-    return TextNode(out_, name, read->Anchor());
+    return TextNode(out_, name, read);
   }
 
   yaml::Node* fullHost(const THostProps& p) {
@@ -197,7 +197,8 @@ class HostsWriter {
   yaml::Node* host(const yaml::Node* read, const THostProps& before, const THostProps& after) {
     if (read->IsAlias() && before == after) return const_cast<yaml::Node*>(read);
     const yaml::Node* target = read->Target();
-    yaml::Node* map = target->IsMapping() ? yaml::Editable(out_, read) : out_.NewNode(yaml::Kind::Mapping);
+    yaml::Node* map =
+        target->IsMapping() ? yaml::Editable(out_, read, before == after) : out_.NewNode(yaml::Kind::Mapping);
     setHostFields(map, before, after, false);
     return map;
   }
@@ -208,13 +209,13 @@ class HostsWriter {
     auto text = [&](std::string_view key, const std::string& was, const std::string& now) {
       bool changed = force || was != now;
       FieldSlot slot = Slot(map, key, changed);
-      if (slot.rewrite) yaml::SetInOrder(out_, map, key, TextNode(out_, now, KeptAnchor(slot, changed)), kOrder);
+      if (slot.rewrite) yaml::SetInOrder(out_, map, key, TextNode(out_, now, Same(slot, changed)), kOrder);
     };
     text(kHost, before.Host, after.Host);
     bool portChanged = force || before.Port != after.Port;
     FieldSlot slot = Slot(map, kPort, portChanged);
     if (slot.rewrite) {
-      yaml::SetInOrder(out_, map, kPort, PortNode(out_, after.Port, KeptAnchor(slot, portChanged)), kOrder);
+      yaml::SetInOrder(out_, map, kPort, PortNode(out_, after.Port, Same(slot, portChanged)), kOrder);
     }
     text(kUser, before.User, after.User);
     text(kInterpreter, before.Interpreter, after.Interpreter);

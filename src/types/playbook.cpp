@@ -122,7 +122,7 @@ class PlayWriter {
     Playbook before;
     decodePlay(d, read->Target(), &before);
     if (read->IsAlias() && samePlay(before, after)) return const_cast<yaml::Node*>(read);
-    yaml::Node* map = yaml::Editable(out_, read);
+    yaml::Node* map = yaml::Editable(out_, read, samePlay(before, after));
     setPlayFields(map, read->Target(), before, after, false);
     return map;
   }
@@ -132,13 +132,13 @@ class PlayWriter {
     bool changed = force || before.Hosts != after.Hosts;
     FieldSlot slot = Slot(map, kHosts, changed);
     if (slot.rewrite) {
-      yaml::SetInOrder(out_, map, kHosts, TextNode(out_, after.Hosts, KeptAnchor(slot, changed)), kPlayOrder);
+      yaml::SetInOrder(out_, map, kHosts, TextNode(out_, after.Hosts, Same(slot, changed)), kPlayOrder);
     }
 
     changed = force || before.GatherFacts != after.GatherFacts;
     slot = Slot(map, kGatherFacts, changed);
     if (slot.rewrite) {
-      yaml::SetInOrder(out_, map, kGatherFacts, BoolNode(out_, after.GatherFacts, KeptAnchor(slot, changed)),
+      yaml::SetInOrder(out_, map, kGatherFacts, BoolNode(out_, after.GatherFacts, Same(slot, changed)),
                        kPlayOrder);
     }
 
@@ -146,7 +146,7 @@ class PlayWriter {
     slot = Slot(map, kPreTasks, changed);
     if (slot.rewrite) {
       const yaml::Node* tasksRead = slot.current ? slot.current : (read ? yaml::Lookup(read, kPreTasks) : nullptr);
-      yaml::SetInOrder(out_, map, kPreTasks, tasks(tasksRead, after.PreTasks, KeptAnchor(slot, changed)),
+      yaml::SetInOrder(out_, map, kPreTasks, tasks(tasksRead, after.PreTasks, Same(slot, changed)),
                        kPlayOrder);
     }
 
@@ -154,26 +154,20 @@ class PlayWriter {
     slot = Slot(map, kRoles, changed);
     if (slot.rewrite) {
       const yaml::Node* rolesRead = slot.current ? slot.current : (read ? yaml::Lookup(read, kRoles) : nullptr);
-      yaml::SetInOrder(out_, map, kRoles, roles(rolesRead, after.Roles, KeptAnchor(slot, changed)), kPlayOrder);
+      yaml::SetInOrder(out_, map, kRoles, roles(rolesRead, after.Roles, Same(slot, changed)), kPlayOrder);
     }
-  }
-
-  yaml::Node* sequence(std::string_view anchor) {
-    yaml::Node* seq = out_.NewNode(yaml::Kind::Sequence);
-    seq->props = out_.NewProps("", anchor);
-    return seq;
   }
 
   // Task i of the new list is rewritten from the i-th task read, so that
   // keys outside the model (tags, when, ...) stay with their task.
-  yaml::Node* tasks(const yaml::Node* read, const std::vector<Task>& after, std::string_view anchor) {
+  yaml::Node* tasks(const yaml::Node* read, const std::vector<Task>& after, const yaml::Node* same) {
     std::vector<Task> before;
     std::vector<const yaml::Node*> nodes;
     if (read) {
       yaml::Decoder d(kWriteBudget);
       decodeTasks(d, read, &before, &nodes);
     }
-    yaml::Node* seq = sequence(anchor);
+    yaml::Node* seq = SequenceNode(out_, same);
     for (size_t i = 0; i < after.size(); ++i) {
       if (i < nodes.size()) {
         seq->children.push_back(task(nodes[i], before[i], after[i]));
@@ -188,7 +182,7 @@ class PlayWriter {
 
   yaml::Node* task(const yaml::Node* read, const Task& before, const Task& after) {
     if (read->IsAlias() && before == after) return const_cast<yaml::Node*>(read);
-    yaml::Node* map = yaml::Editable(out_, read);
+    yaml::Node* map = yaml::Editable(out_, read, before == after);
     setTaskFields(map, before, after, false);
     return map;
   }
@@ -197,14 +191,14 @@ class PlayWriter {
     auto text = [&](std::string_view key, const std::string& was, const std::string& now) {
       bool changed = force || was != now;
       FieldSlot slot = Slot(map, key, changed);
-      if (slot.rewrite) yaml::SetInOrder(out_, map, key, TextNode(out_, now, KeptAnchor(slot, changed)), kTaskOrder);
+      if (slot.rewrite) yaml::SetInOrder(out_, map, key, TextNode(out_, now, Same(slot, changed)), kTaskOrder);
     };
     text(kName, before.Name, after.Name);
     text(kIncludeVars, before.IncludeVars, after.IncludeVars);
   }
 
   // Each role keeps the anchor or alias of an element read with its name.
-  yaml::Node* roles(const yaml::Node* read, const std::vector<std::string>& after, std::string_view anchor) {
+  yaml::Node* roles(const yaml::Node* read, const std::vector<std::string>& after, const yaml::Node* same) {
     std::vector<const yaml::Node*> items;
     std::vector<std::string> names;
     if (read) {
@@ -221,13 +215,13 @@ class PlayWriter {
       }
     }
     std::vector<bool> used(items.size(), false);
-    yaml::Node* seq = sequence(anchor);
+    yaml::Node* seq = SequenceNode(out_, same);
     for (const std::string& role : after) {
       yaml::Node* node = nullptr;
       for (size_t i = 0; i < items.size() && node == nullptr; ++i) {
         if (used[i] || names[i] != role) continue;
         used[i] = true;
-        node = items[i]->IsAlias() ? const_cast<yaml::Node*>(items[i]) : TextNode(out_, role, items[i]->Anchor());
+        node = items[i]->IsAlias() ? const_cast<yaml::Node*>(items[i]) : TextNode(out_, role, items[i]);
       }
       seq->children.push_back(node ? node : TextNode(out_, role));
     }

@@ -40,8 +40,12 @@ int FindOwnKey(const Node* map, std::string_view key) {
   return -1;
 }
 
-Node* Editable(Document& out, const Node* n) {
-  if (!n->IsAlias()) return out.Copy(*n);
+Node* Editable(Document& out, const Node* n, bool sameValue) {
+  if (!n->IsAlias()) {
+    Node* copy = out.Copy(*n);
+    if (sameValue && n->props) copy->props = out.NewProps(n->Tag(), n->Anchor(), n);
+    return copy;
+  }
   const Node* target = n->Target();
   Node* copy = out.Copy(*target);
   copy->props = out.NewProps(target->Tag(), "");

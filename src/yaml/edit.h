@@ -20,8 +20,10 @@ int FindOwnKey(const Node* map, std::string_view key);
 
 // A node of out that can be changed in place of n: a shallow copy of n, or
 // for an alias a copy of its target without the anchor (the anchor stays
-// with the original, which other aliases may still refer to).
-Node* Editable(Document& out, const Node* n);
+// with the original, which other aliases may still refer to). sameValue
+// promises that the copy will keep n's meaning: then aliases of n may refer
+// to the copy (Props::origin).
+Node* Editable(Document& out, const Node* n, bool sameValue = false);
 
 // Sets key to value in map (a node of out). An own pair of that key gets
 // the new value; otherwise the pair is added where order puts it among the

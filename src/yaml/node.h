@@ -20,9 +20,13 @@ enum class Style : uint8_t { Auto, Plain, SingleQuoted, DoubleQuoted, Literal, F
 inline constexpr std::string_view kTagPrefix = "tag:yaml.org,2002:";
 
 // The rare properties of a node.
+struct Node;
 struct Props {
   std::string tag;
   std::string anchor;
+  // The node read that this one stands in for with the same value: aliases
+  // of that node refer to this one once it is written.
+  const Node* origin = nullptr;
 };
 
 // A node of the tree. Nodes live in a Document's arena and refer to each
@@ -76,9 +80,9 @@ class Document {
     return n;
   }
   // Props owned by this document; null when both are empty.
-  const Props* NewProps(std::string_view tag, std::string_view anchor) {
+  const Props* NewProps(std::string_view tag, std::string_view anchor, const Node* origin = nullptr) {
     if (tag.empty() && anchor.empty()) return nullptr;
-    props_.push_back(Props{std::string(tag), std::string(anchor)});
+    props_.push_back(Props{std::string(tag), std::string(anchor), origin});
     return &props_.back();
   }
   // A shallow copy of node: the same children, owned by this document.

@@ -32,10 +32,13 @@ class Emitter {
   // the node was written already.
   const Node* resolve(const Node* n, std::string* alias) {
     const Node* target = n->Target();
-    auto it = names_.find(target);
-    if (it != names_.end()) {
-      *alias = it->second;
-      return nullptr;
+    for (const Node* same : {target, target->props ? target->props->origin : nullptr}) {
+      if (same == nullptr) continue;
+      auto it = names_.find(same);
+      if (it != names_.end()) {
+        *alias = it->second;
+        return nullptr;
+      }
     }
     return target;
   }
@@ -54,6 +57,7 @@ class Emitter {
       }
       used_.insert(name);
       names_[n] = name;
+      if (n->props->origin) names_[n->props->origin] = name;
       p += '&' + name + ' ';
     }
     std::string_view tag = n->Tag();
