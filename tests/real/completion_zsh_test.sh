@@ -162,6 +162,8 @@ make_space
 link_real_program
 BIN_DIR=$REAL_BIN_DIR
 SCRIPT=$WORK/real.zsh
+# The host name as the shell quotes it on the line.
+evil_quoted='a\ b\$\(touch\ PWNED\)\*\'"'"'\"\\'
 "$TAMROSK_BIN" completion zsh >"$SCRIPT"
 
 for how in source fpath; do
@@ -171,10 +173,10 @@ for how in source fpath; do
 	check_eq "real ($how): install with a prefix" $'% tamrosk install n\nnginx   nodejs' \
 		"$(zsh_tab "tamrosk install n" "nodejs")"
 	check_eq "real ($how): hosts remove" \
-		$'% tamrosk hosts remove\na\\ b\\$\\(touch\\ PWNED\\)\\*\\\'\\"\\\\  db  web1  web2' \
+		"$(printf '%s\n' '% tamrosk hosts remove' "$evil_quoted  web1" \
+			'db                              web2')" \
 		"$(zsh_tab "tamrosk hosts remove " "web2")"
-	check_eq "real ($how): the host with shell syntax" \
-		'% tamrosk hosts remove a\ b\$\(touch\ PWNED\)\*\'"\'"'\"\\' \
+	check_eq "real ($how): the host with shell syntax" "% tamrosk hosts remove $evil_quoted" \
 		"$(zsh_tab "tamrosk hosts remove a" "PWNED")"
 	check_eq "real ($how): --workdir completes directories" $'% tamrosk --workdir\nlibrary/  roles/    vars/' \
 		"$(zsh_tab "tamrosk --workdir " "vars/")"
