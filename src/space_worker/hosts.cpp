@@ -1,6 +1,8 @@
 // Host management: the inventory's host table, the variables file of each
 // host and the default target host.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
@@ -9,6 +11,7 @@
 #include "utils/console.h"
 #include "utils/filesystem.h"
 #include "utils/path.h"
+#include "yaml/natural_order.h"
 
 namespace space_worker {
 namespace {
@@ -29,9 +32,15 @@ utils::Error SpaceWorker::ListHosts() {
   auto defaultHost = utils::ReadStringFile(utils::JoinPath(WorkDir, kDefaultHostFile));
   if (!defaultHost) return defaultHost.error();
 
-  // The table iterates in host-name order, so the list is sorted by name.
+  // Listed in the order hosts.yml holds them: by name, runs of digits by
+  // their value (web2 before web10).
+  std::vector<const types::THosts::value_type*> hosts;
+  for (const auto& entry : config->Ungrouped.Hosts) hosts.push_back(&entry);
+  std::stable_sort(hosts.begin(), hosts.end(),
+                   [](const auto* a, const auto* b) { return yaml::NaturalLess(a->first, b->first); });
   std::string text = "Хосты:\n";
-  for (const auto& [name, props] : config->Ungrouped.Hosts) {
+  for (const auto* entry : hosts) {
+    const auto& [name, props] = *entry;
     text += " - " + name + " [" + props.Host + ":" + std::to_string(props.Port) + "] (" + props.User + ")";
     if (name == *defaultHost) text += " *";
     text += "\n";

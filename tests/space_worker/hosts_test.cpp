@@ -44,9 +44,11 @@ TEST_F(HostsTest, ListHostsMarksTheDefaultHostAtEveryLevel) {
                      "Хосты:\n - default [127.0.0.1:22] (root) *\n");
 }
 
-TEST_F(HostsTest, ListHostsPrintsEveryHostInNameOrder) {
-  Write("hosts.yml", HostsText(HostEntry("db-1", "10.0.0.5", "222", "admin") + defaultEntry_ +
+TEST_F(HostsTest, ListHostsPrintsEveryHostInTheInventorysOrder) {
+  Write("hosts.yml", HostsText(HostEntry("web10", "10.0.0.10", "22", "deploy") +
+                               HostEntry("db-1", "10.0.0.5", "222", "admin") + defaultEntry_ +
                                HostEntry("web", "10.0.0.2", "65535", "\"\"") +
+                               HostEntry("web2", "10.0.0.3", "22", "deploy") +
                                HostEntry("\"yes\"", "10.0.0.7", "0", "deploy") +
                                HostEntry("сервер-1", "10.0.0.8", "22", "админ")));
   Write("default.host.txt", "web");
@@ -55,6 +57,8 @@ TEST_F(HostsTest, ListHostsPrintsEveryHostInNameOrder) {
             " - db-1 [10.0.0.5:222] (admin)\n"
             " - default [127.0.0.1:22] (root)\n"
             " - web [10.0.0.2:65535] () *\n"
+            " - web2 [10.0.0.3:22] (deploy)\n"
+            " - web10 [10.0.0.10:22] (deploy)\n"
             " - yes [10.0.0.7:0] (deploy)\n"
             " - сервер-1 [10.0.0.8:22] (админ)\n");
 }
@@ -115,7 +119,7 @@ TEST_F(HostsTest, HostsAddTakesAnyTextAndPort) {
                                          defaultEntry_));
   EXPECT_EQ(Read("vars/.vars.yml"), kHeader);
   EXPECT_EQ(Read("vars/007.vars.yml"), kHeader);
-  EXPECT_EQ(List().out, "Хосты:\n - [:0] ()\n - 007 [[::1]:65535] (a\tb)\n - default [127.0.0.1:22] (root) *\n");
+  EXPECT_EQ(List().out, "Хосты:\n -  [:0] ()\n - 007 [[::1]:65535] (a\tb)\n - default [127.0.0.1:22] (root) *\n");
 }
 
 TEST_F(HostsTest, HostsAddReplacesAnEntryWholeAndKeepsItsVariables) {
