@@ -87,9 +87,9 @@ function __PROG___result([string]$Name, [string]$Description) {
     $Legacy = $PSVersionTable.PSVersion -lt [version]'7.3.0' -or
         $PSNativeCommandArgumentPassing -eq 'Legacy'
     if ($Legacy) {
-        $Arguments = $Arguments | ForEach-Object {
+        $Arguments = @($Arguments | ForEach-Object {
             if ($_ -eq '') { '""' } else { $_ -replace '"', '\"' }
-        }
+        })
     }
 
     __PROG___debug '========= starting completion logic ==========' `
@@ -166,7 +166,7 @@ function __PROG___result([string]$Name, [string]$Description) {
     $Results = @()
     for ($i = 0; $i -lt $Names.Count; $i++) {
         if ($Names[$i].StartsWith($Word, [System.StringComparison]::Ordinal)) {
-            $Results += ,@($Names[$i], $Descriptions[$i])
+            $Results += [pscustomobject]@{ Name = $Names[$i]; Description = $Descriptions[$i] }
         }
     }
     __PROG___debug "completions: $($Results.Count) candidates"
@@ -178,12 +178,12 @@ function __PROG___result([string]$Name, [string]$Description) {
         return
     }
     if (-not ($Directive -band 32)) {
-        $Results = @($Results | Sort-Object -Property { $_[0] } -CaseSensitive)
+        $Results = @($Results | Sort-Object -Property Name -CaseSensitive)
     }
     # PowerShell adds no space after a completion, so directive 2 needs
     # nothing here.
     foreach ($r in $Results) {
-        __PROG___result ($Flag + $r[0]) $r[1]
+        __PROG___result ($Flag + $r.Name) $r.Description
     }
 }
 
