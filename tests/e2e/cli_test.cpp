@@ -215,12 +215,12 @@ TEST(Cli, VerboseAcceptsEveryUnsignedNotation) {
   const std::string missing = "open " + dir.path() + "/playbook.yml: no such file or directory\n";
   const std::string debug = "[debug] workDir: " + dir.path() + "\n[trace] try read playbook.yml\n";
   for (const char* value : {"0x1", "0X1", "0b1", "0o1", "0O_1", "01", "1", "0_1", "0"}) {
-    auto r = RunTamrosk({"--verbose", value, "role", "list"}, {.cwd = dir.path()});
+    auto r = RunTamrosk({"--verbose", value, "role", "list"}, testing_support::InDir(dir.path()));
     EXPECT_EQ(r.status, 1) << value;
     EXPECT_EQ(r.out, missing) << value;
   }
   for (const char* value : {"0x3", "0b11", "3", "4", "255"}) {
-    auto r = RunTamrosk({"role", "list", "--verbose=" + std::string(value)}, {.cwd = dir.path()});
+    auto r = RunTamrosk({"role", "list", "--verbose=" + std::string(value)}, testing_support::InDir(dir.path()));
     EXPECT_EQ(r.status, 1) << value;
     EXPECT_EQ(r.out, debug + missing) << value;
   }
@@ -228,10 +228,10 @@ TEST(Cli, VerboseAcceptsEveryUnsignedNotation) {
 
 TEST(Cli, WorkdirIsResolvedAgainstTheCurrentDirectory) {
   TempDir dir;
-  auto r = RunTamrosk({"role", "list", "--workdir", "../x/./y/"}, {.cwd = dir.path()});
+  auto r = RunTamrosk({"role", "list", "--workdir", "../x/./y/"}, testing_support::InDir(dir.path()));
   std::string parent = dir.path().substr(0, dir.path().rfind('/'));
   EXPECT_EQ(r.out, "open " + parent + "/x/y/playbook.yml: no such file or directory\n");
-  r = RunTamrosk({"role", "list", "--workdir="}, {.cwd = dir.path()});
+  r = RunTamrosk({"role", "list", "--workdir="}, testing_support::InDir(dir.path()));
   EXPECT_EQ(r.out, "open " + dir.path() + "/playbook.yml: no such file or directory\n");
 }
 

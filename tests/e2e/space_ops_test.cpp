@@ -24,11 +24,11 @@ const std::string kHeader = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n
 class SpaceOps : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto r = RunTamrosk({"space", "create", "sp", "--verbose", "0"}, {.cwd = dir_.path()});
+    auto r = RunTamrosk({"space", "create", "sp", "--verbose", "0"}, testing_support::InDir(dir_.path()));
     ASSERT_EQ(r.status, 0) << r.out;
     sp_ = dir_ / "sp";
   }
-  RunResult run(std::vector<std::string> args) { return RunTamrosk(args, {.cwd = sp_}); }
+  RunResult run(std::vector<std::string> args) { return RunTamrosk(args, testing_support::InDir(sp_)); }
 
   TempDir dir_;
   std::string sp_;
@@ -162,7 +162,7 @@ TEST_F(SpaceOps, ParallelAddsKeepEveryHost) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      auto r = RunTamrosk({"hosts", "add", "h" + std::to_string(i), "10.0.0." + std::to_string(i)}, {.cwd = sp_});
+      auto r = RunTamrosk({"hosts", "add", "h" + std::to_string(i), "10.0.0." + std::to_string(i)}, testing_support::InDir(sp_));
       _exit(r.status);
     }
     children.push_back(pid);

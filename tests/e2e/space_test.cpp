@@ -18,7 +18,7 @@ const std::string kHeader = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n
 
 TEST(SpaceCreate, MakesTheWholeLayout) {
   TempDir dir;
-  auto r = RunTamrosk({"space", "create", "demo"}, {.cwd = dir.path()});
+  auto r = RunTamrosk({"space", "create", "demo"}, testing_support::InDir(dir.path()));
   EXPECT_EQ(r.out, "[info] Пространство \"demo\" создано.\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -59,7 +59,7 @@ TEST(SpaceCreate, MakesTheWholeLayout) {
 
   // A second run finds the directory and changes nothing.
   std::string before = ReadFile(sp + "/hosts.yml");
-  r = RunTamrosk({"space", "create", "demo"}, {.cwd = dir.path()});
+  r = RunTamrosk({"space", "create", "demo"}, testing_support::InDir(dir.path()));
   const std::string msg = "Папка \"demo\" уже существует\n";
   EXPECT_EQ(r.out, msg + "\n");
   EXPECT_EQ(r.err, "Error: " + msg + "\n"
@@ -98,13 +98,13 @@ TEST(SpaceCreate, FlagsReachTheInventory) {
 
 TEST(SpaceCreate, LogLinesByVerbosity) {
   TempDir dir;
-  auto r = RunTamrosk({"space", "create", "demo", "--verbose", "2"}, {.cwd = dir.path()});
+  auto r = RunTamrosk({"space", "create", "demo", "--verbose", "2"}, testing_support::InDir(dir.path()));
   const std::string debug = "[debug] workDir: " + dir.path() +
                             "\n[debug] space name: demo\n"
                             "[debug] server props: &{Name:default Host:127.0.0.1 Port:22 User:root}\n";
   const std::string info = "[info] Пространство \"demo\" создано.\n";
   EXPECT_EQ(r.out, debug + info);
-  r = RunTamrosk({"space", "create", "demo2", "--verbose", "255"}, {.cwd = dir.path()});
+  r = RunTamrosk({"space", "create", "demo2", "--verbose", "255"}, testing_support::InDir(dir.path()));
   EXPECT_EQ(r.out, "[debug] workDir: " + dir.path() +
                        "\n[debug] space name: demo2\n"
                        "[debug] server props: &{Name:default Host:127.0.0.1 Port:22 User:root}\n"
@@ -122,20 +122,20 @@ TEST(SpaceCreate, LogLinesByVerbosity) {
                        "[trace] export library/qv.sethostname.sh\n"
                        "[trace] create vars/default.vars.yml\n"
                        "[info] Пространство \"demo2\" создано.\n");
-  r = RunTamrosk({"space", "create", "demo3", "--verbose", "0"}, {.cwd = dir.path()});
+  r = RunTamrosk({"space", "create", "demo3", "--verbose", "0"}, testing_support::InDir(dir.path()));
   EXPECT_EQ(r.out, "");
 }
 
 TEST(SpaceCreate, EmptyNameIsTheWorkDirectoryItself) {
   TempDir dir;
-  auto r = RunTamrosk({"space", "create", ""}, {.cwd = dir.path()});
+  auto r = RunTamrosk({"space", "create", ""}, testing_support::InDir(dir.path()));
   EXPECT_EQ(r.out, "Папка \"\" уже существует\n\n");
   EXPECT_EQ(r.status, 1);
 }
 
 TEST(SpaceCreate, MissingParentReportsTheRolesFolder) {
   TempDir dir;
-  auto r = RunTamrosk({"space", "create", "x/y"}, {.cwd = dir.path()});
+  auto r = RunTamrosk({"space", "create", "x/y"}, testing_support::InDir(dir.path()));
   EXPECT_EQ(r.out, "mkdir " + dir.path() + "/x/y/roles: no such file or directory\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(Exists(dir / "x"));

@@ -20,6 +20,13 @@ struct RunOptions {
   std::string stdinText;                     // fed to standard input
 };
 
+// Options that only set the working directory.
+inline RunOptions InDir(const std::string& cwd) {
+  RunOptions options;
+  options.cwd = cwd;
+  return options;
+}
+
 // Runs the tamrosk binary with args (without the program name).
 RunResult RunTamrosk(const std::vector<std::string>& args, const RunOptions& options = {});
 
