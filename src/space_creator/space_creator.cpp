@@ -17,6 +17,7 @@ namespace {
 // The interpreter Ansible is told to use on every host of a new inventory.
 constexpr char kPythonInterpreter[] = "/usr/bin/python3";
 
+// An embedded resource and the file name it is written to.
 struct StaticFile {
   std::string_view name;
   std::string_view bytes;
