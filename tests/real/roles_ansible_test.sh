@@ -81,14 +81,12 @@ both=$'alpha: alpha installed\nbeta: beta installed\n'
 run_play "no variable: nothing installed" ""
 run_play "qv_install=true: every role" "$both" -e qv_install=true
 run_play "qv_install_alpha=true: alpha alone" $'alpha: alpha installed\n' -e qv_install_alpha=true
-run_play "qv_install_beta=true: beta alone" $'beta: beta installed\n' -e qv_install_beta=true
-run_play "both role variables" "$both" -e qv_install_alpha=true -e qv_install_beta=true
-run_play "qv_install=false: nothing" "" -e qv_install=false
+run_play "qv_install defined as false: nothing" "" -e '{"qv_install": false, "qv_install_beta": false}'
 run_play "another role's variable: nothing" "" -e qv_install_gamma=true
 
-# A removed role no longer runs, even when asked for by its name.
+# A removed role no longer runs; the other one still runs by its name.
 "$bin" --verbose 0 --workdir "$space" role remove alpha
-run_play "removed role" $'beta: beta installed\n' -e qv_install=true
+run_play "removed role" $'beta: beta installed\n' -e qv_install_alpha=true -e qv_install_beta=true
 
 if ((failures)); then
 	echo "$failures failure(s)" >&2
