@@ -68,6 +68,7 @@ class Command {
 
   // Takes ownership of child and returns it.
   Command& AddCommand(std::unique_ptr<Command> child);
+  // Takes child out of the tree and destroys it; pointers to it dangle.
   void RemoveCommand(Command* child);
   const std::vector<std::unique_ptr<Command>>& Commands() const { return children_; }
   Command* Parent() const { return parent_; }
@@ -125,9 +126,11 @@ class Command {
   std::string UsageText();
 
   // Runs the tree against the words of the command line (program name
-  // excluded). Prints help, version and the standard-error part of the error
-  // path itself and returns the error, if any, for the caller to print on
-  // standard output and turn into the exit status.
+  // excluded), always from the root. First adds the `help` and `completion`
+  // commands to a root with subcommands, and `__complete` when the words
+  // resolve to it. Prints help, version and the standard-error part of the
+  // error path itself and returns the error, if any, for the caller to print
+  // on standard output and turn into the exit status. Never ends the process.
   utils::Error Execute(const cli::Args& words);
 
  private:
