@@ -58,6 +58,9 @@ check_eq "keeps the candidates that begin with the word" \
 	$'reply:web\nreply:web2' "$(bash_complete "$SCRIPT" "tamrosk role remove we")"
 check_eq "request words inside a word" \
 	$'[__complete]\n[role]\n[remove]\n[we]\n--' "$(fake_args)"
+fake_answer 0 $'web\nweb2\ndb\n:0\n'
+check_eq "the program's standard error is discarded" \
+	$'reply:web\nreply:web2' "$(bash_complete "$SCRIPT" "tamrosk role remove we" 2>&1)"
 
 fake_answer 0 $'web\nweb2\n:0\n'
 bash_complete "$SCRIPT" "tamrosk role remove web2 extra" 22 >/dev/null

@@ -35,6 +35,9 @@ check_eq "keeps the candidates that begin with the word" \
 	$'web\nweb2' "$(fish_complete "tamrosk role remove we")"
 check_eq "request words inside a word" \
 	$'[__complete]\n[role]\n[remove]\n[we]\n--' "$(fake_args)"
+fake_answer 0 $'web\nweb2\ndb\n:0\n'
+check_eq "the program's standard error is discarded" \
+	$'web\nweb2' "$(fish_complete "tamrosk role remove we" 2>&1)"
 
 fake_answer 0 $':4\n'
 SCRIPT=$WORK/tamrosk-nodesc.fish

@@ -98,6 +98,12 @@ check_eq "words are dequoted, never evaluated" \
 	"$(printf '[%s]\n' __complete --workdir "/my dir" "$HOME/sp" "a b" 'c$(x)*' '$HOME' 'x y')"$'\n--' \
 	"$(fake_args)"
 
+fake_answer 0 $':0\n'
+zsh_tab "tamrosk hosts remove a\\ b\\\$" "% tamrosk" >/dev/null
+wait_for_file "$FAKE_DIR/args"
+check_eq "the word under the cursor is dequoted" \
+	"$(printf '[%s]\n' __complete hosts remove 'a b$')"$'\n--' "$(fake_args)"
+
 fake_answer 0 $'completion\tGenerate the autocompletion script\nhelp\tHelp about any command\nhosts\tработа с хостами\nspace\n:4\n'
 check_eq "descriptions beside the names" \
 	"$(printf '%s\n' '% tamrosk' 'completion  -- Generate the autocompletion script' \
