@@ -54,7 +54,6 @@ utils::Error helpRunE(Command& cmd, const Args& args) {
   return {};
 }
 
-
 }  // namespace
 
 Command& Command::AddCommand(std::unique_ptr<Command> child) {
@@ -234,7 +233,8 @@ utils::Error Command::Execute(const cli::Args& words) {
 
   Found found = Find(words);
   if (found.error) {
-    utils::WriteStderr("Error: " + found.error.message() + "\nRun '" + CommandPath() + " --help' for usage.\n");
+    utils::WriteStderr("Error: " + found.error.message() + "\nRun '" + CommandPath() +
+                       " --help' for usage.\n");
     return found.error;
   }
   Command& cmd = *found.command;
@@ -255,7 +255,8 @@ utils::Error CheckExactArgs(int n, const Args& args) {
 
 utils::Error CheckMinimumArgs(int n, const Args& args) {
   if (args.size() >= static_cast<size_t>(n)) return {};
-  return utils::Error("requires at least " + std::to_string(n) + " arg(s), only received " + std::to_string(args.size()));
+  return utils::Error("requires at least " + std::to_string(n) + " arg(s), only received " +
+                      std::to_string(args.size()));
 }
 
 utils::Error NoArgs(Command& cmd, const Args& args) {

@@ -155,9 +155,13 @@ utils::Error ShowHelp(Command& cmd, const Args& args);
 utils::Error CheckExactArgs(int n, const Args& args);
 utils::Error CheckMinimumArgs(int n, const Args& args);
 template <int N>
-utils::Error ExactArgs(Command&, const Args& args) { return CheckExactArgs(N, args); }
+utils::Error ExactArgs(Command&, const Args& args) {
+  return CheckExactArgs(N, args);
+}
 template <int N>
-utils::Error MinimumNArgs(Command&, const Args& args) { return CheckMinimumArgs(N, args); }
+utils::Error MinimumNArgs(Command&, const Args& args) {
+  return CheckMinimumArgs(N, args);
+}
 utils::Error NoArgs(Command& cmd, const Args& args);
 
 }  // namespace cli

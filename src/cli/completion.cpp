@@ -3,10 +3,11 @@
 // lines and a final ":<directive>" line.
 #include "cli/completion.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "cli/parser.h"
 #include "cli/text.h"
@@ -70,7 +71,8 @@ utils::Error completeRunE(Command& cmd, const Args& args) {
   }
   out += ":" + std::to_string(answer.completion.directive) + "\n";
   utils::WriteStdout(out);
-  utils::WriteStderr("Completion ended with directive: " + directiveNames(answer.completion.directive) + "\n");
+  utils::WriteStderr("Completion ended with directive: " + directiveNames(answer.completion.directive) +
+                     "\n");
   return {};
 }
 
@@ -134,8 +136,8 @@ FlagValueCheck checkFlagValue(Command& cmd, const Args& words, const std::string
   if (flag == nullptr) {
     check.words = words;
     check.partial = partial;
-    check.unsupported = utils::Error("Subcommand '" + std::string(cmd.Name()) + "' does not support flag '" +
-                                     name + "'");
+    check.unsupported =
+        utils::Error("Subcommand '" + std::string(cmd.Name()) + "' does not support flag '" + name + "'");
     return check;
   }
   if (!withEqual && flag->kind == FlagKind::Bool) {
@@ -238,17 +240,19 @@ CompletionAnswer AnswerCompletion(Command& root, const Args& words) {
 
   if (check.flag != nullptr) {
     Flag& flag = *check.flag;
-    if (flag.fileNames && !flag.fileExtensions.empty()) return {{flag.fileExtensions, kDirectiveFilterFileExt}, {}};
+    if (flag.fileNames && !flag.fileExtensions.empty())
+      return {{flag.fileExtensions, kDirectiveFilterFileExt}, {}};
     if (flag.dirNamesOnly) return {{{}, kDirectiveFilterDirs}, {}};
     return {{{}, kDirectiveDefault}, {}};
   }
 
   const std::string& toComplete = check.partial;
   Completion out;
-  if (!toComplete.empty() && toComplete[0] == '-' && toComplete.find('=') == std::string::npos && !terminated) {
+  if (!toComplete.empty() && toComplete[0] == '-' && toComplete.find('=') == std::string::npos &&
+      !terminated) {
     out.candidates = flagNameCandidates(cmd, toComplete);
     out.directive = out.candidates.size() == 1 && out.candidates[0].ends_with("=") ? kDirectiveNoSpace
-                                                                                  : kDirectiveNoFileComp;
+                                                                                   : kDirectiveNoFileComp;
     // A command that parses its own flags may know more of them than the
     // framework does, so its provider still has a say.
     if (!cmd.DisableFlagParsing) return {out, {}};

@@ -1,7 +1,6 @@
 // The `completion` command: one subcommand per shell, each printing the
 // script the program carries with the program's name filled in.
 #include "cli/completion.h"
-
 #include "utils/console.h"
 
 namespace cli {
@@ -37,12 +36,18 @@ std::string bashLong(const std::string& p) {
          "This script depends on the 'bash-completion' package.\n"
          "If it is not installed already, you can install it via your OS's package manager.\n\n"
          "To load completions in your current shell session:\n\n"
-         "\tsource <(" + p + " completion bash)\n\n"
+         "\tsource <(" +
+         p +
+         " completion bash)\n\n"
          "To load completions for every new session, execute once:\n\n"
          "#### Linux:\n\n"
-         "\t" + p + " completion bash > /etc/bash_completion.d/" + p + "\n\n"
+         "\t" +
+         p + " completion bash > /etc/bash_completion.d/" + p +
+         "\n\n"
          "#### macOS:\n\n"
-         "\t" + p + " completion bash > $(brew --prefix)/etc/bash_completion.d/" + p + "\n\n"
+         "\t" +
+         p + " completion bash > $(brew --prefix)/etc/bash_completion.d/" + p +
+         "\n\n"
          "You will need to start a new shell for this setup to take effect.\n";
 }
 
@@ -52,28 +57,40 @@ std::string zshLong(const std::string& p) {
          "to enable it.  You can execute the following once:\n\n"
          "\techo \"autoload -U compinit; compinit\" >> ~/.zshrc\n\n"
          "To load completions in your current shell session:\n\n"
-         "\tsource <(" + p + " completion zsh)\n\n"
+         "\tsource <(" +
+         p +
+         " completion zsh)\n\n"
          "To load completions for every new session, execute once:\n\n"
          "#### Linux:\n\n"
-         "\t" + p + " completion zsh > \"${fpath[1]}/_" + p + "\"\n\n"
+         "\t" +
+         p + " completion zsh > \"${fpath[1]}/_" + p +
+         "\"\n\n"
          "#### macOS:\n\n"
-         "\t" + p + " completion zsh > $(brew --prefix)/share/zsh/site-functions/_" + p + "\n\n"
+         "\t" +
+         p + " completion zsh > $(brew --prefix)/share/zsh/site-functions/_" + p +
+         "\n\n"
          "You will need to start a new shell for this setup to take effect.\n";
 }
 
 std::string fishLong(const std::string& p) {
   return "Generate the autocompletion script for the fish shell.\n\n"
          "To load completions in your current shell session:\n\n"
-         "\t" + p + " completion fish | source\n\n"
+         "\t" +
+         p +
+         " completion fish | source\n\n"
          "To load completions for every new session, execute once:\n\n"
-         "\t" + p + " completion fish > ~/.config/fish/completions/" + p + ".fish\n\n"
+         "\t" +
+         p + " completion fish > ~/.config/fish/completions/" + p +
+         ".fish\n\n"
          "You will need to start a new shell for this setup to take effect.\n";
 }
 
 std::string powershellLong(const std::string& p) {
   return "Generate the autocompletion script for powershell.\n\n"
          "To load completions in your current shell session:\n\n"
-         "\t" + p + " completion powershell | Out-String | Invoke-Expression\n\n"
+         "\t" +
+         p +
+         " completion powershell | Out-String | Invoke-Expression\n\n"
          "To load completions for every new session, add the output of the above command\n"
          "to your powershell profile.\n";
 }

@@ -35,18 +35,22 @@ utils::Error Flag::Set(std::string_view value) {
 
 std::string_view Flag::TypeWord() const {
   switch (kind) {
-    case FlagKind::Bool: return "";
-    case FlagKind::String: return "string";
-    case FlagKind::Uint8: return "uint8";
-    case FlagKind::Uint16: return "uint16";
+    case FlagKind::Bool:
+      return "";
+    case FlagKind::String:
+      return "string";
+    case FlagKind::Uint8:
+      return "uint8";
+    case FlagKind::Uint16:
+      return "uint16";
   }
   return "";
 }
 
 namespace {
 
-Flag& addFlag(std::deque<Flag>& flags, FlagKind kind, std::string name, char shorthand,
-              std::string usage, std::string defaultText) {
+Flag& addFlag(std::deque<Flag>& flags, FlagKind kind, std::string name, char shorthand, std::string usage,
+              std::string defaultText) {
   Flag& flag = flags.emplace_back();
   flag.name = std::move(name);
   flag.shorthand = shorthand;
@@ -60,8 +64,8 @@ Flag& addFlag(std::deque<Flag>& flags, FlagKind kind, std::string name, char sho
 
 Flag& FlagSet::Bool(bool* target, std::string name, char shorthand, bool def, std::string usage) {
   *target = def;
-  Flag& flag = addFlag(flags_, FlagKind::Bool, std::move(name), shorthand, std::move(usage),
-                       def ? "true" : "false");
+  Flag& flag =
+      addFlag(flags_, FlagKind::Bool, std::move(name), shorthand, std::move(usage), def ? "true" : "false");
   flag.target = target;
   return flag;
 }
@@ -69,24 +73,24 @@ Flag& FlagSet::Bool(bool* target, std::string name, char shorthand, bool def, st
 Flag& FlagSet::String(std::string* target, std::string name, char shorthand, std::string def,
                       std::string usage) {
   *target = def;
-  Flag& flag = addFlag(flags_, FlagKind::String, std::move(name), shorthand, std::move(usage), std::move(def));
+  Flag& flag =
+      addFlag(flags_, FlagKind::String, std::move(name), shorthand, std::move(usage), std::move(def));
   flag.target = target;
   return flag;
 }
 
 Flag& FlagSet::Uint8(uint8_t* target, std::string name, char shorthand, uint8_t def, std::string usage) {
   *target = def;
-  Flag& flag = addFlag(flags_, FlagKind::Uint8, std::move(name), shorthand, std::move(usage),
-                       std::to_string(def));
+  Flag& flag =
+      addFlag(flags_, FlagKind::Uint8, std::move(name), shorthand, std::move(usage), std::to_string(def));
   flag.target = target;
   return flag;
 }
 
-Flag& FlagSet::Uint16(uint16_t* target, std::string name, char shorthand, uint16_t def,
-                      std::string usage) {
+Flag& FlagSet::Uint16(uint16_t* target, std::string name, char shorthand, uint16_t def, std::string usage) {
   *target = def;
-  Flag& flag = addFlag(flags_, FlagKind::Uint16, std::move(name), shorthand, std::move(usage),
-                       std::to_string(def));
+  Flag& flag =
+      addFlag(flags_, FlagKind::Uint16, std::move(name), shorthand, std::move(usage), std::to_string(def));
   flag.target = target;
   return flag;
 }

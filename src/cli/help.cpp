@@ -18,10 +18,13 @@ std::vector<Flag*> visibleSorted(std::vector<Flag*> flags) {
 
 bool isZeroDefault(const Flag& flag) {
   switch (flag.kind) {
-    case FlagKind::Bool: return flag.defaultText == "false";
-    case FlagKind::String: return flag.defaultText.empty();
+    case FlagKind::Bool:
+      return flag.defaultText == "false";
+    case FlagKind::String:
+      return flag.defaultText.empty();
     case FlagKind::Uint8:
-    case FlagKind::Uint16: return flag.defaultText == "0";
+    case FlagKind::Uint16:
+      return flag.defaultText == "0";
   }
   return false;
 }

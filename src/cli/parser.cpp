@@ -10,8 +10,8 @@ namespace {
 // the message the user sees.
 utils::Error setFlag(Flag& flag, std::string_view value) {
   if (utils::Error err = flag.Set(value)) {
-    std::string shown = flag.shorthand != 0 ? std::string("-") + flag.shorthand + ", --" + flag.name
-                                            : "--" + flag.name;
+    std::string shown =
+        flag.shorthand != 0 ? std::string("-") + flag.shorthand + ", --" + flag.name : "--" + flag.name;
     return utils::Error("invalid argument " + utils::Quote(value) + " for " + utils::Quote(shown) +
                         " flag: " + err.message());
   }
@@ -33,7 +33,8 @@ class LineParser {
       }
       if (word == "--") {
         line_.terminated = true;
-        line_.positional.insert(line_.positional.end(), words_.begin() + static_cast<long>(next_), words_.end());
+        line_.positional.insert(line_.positional.end(), words_.begin() + static_cast<long>(next_),
+                                words_.end());
         break;
       }
       utils::Error err = word[1] == '-' ? longFlag(word) : letterFlags(word);
@@ -79,7 +80,8 @@ class LineParser {
       char letter = letters[0];
       Flag* flag = FindByLetter(flags_, letter);
       if (flag == nullptr) {
-        return utils::Error("unknown shorthand flag: " + QuoteLetter(letter) + " in -" + std::string(letters));
+        return utils::Error("unknown shorthand flag: " + QuoteLetter(letter) + " in -" +
+                            std::string(letters));
       }
       std::string_view value;
       std::string_view rest = letters.substr(1);
@@ -92,7 +94,8 @@ class LineParser {
         value = letters.substr(1);
         rest = {};
       } else if (!takeNext(&value)) {
-        return utils::Error("flag needs an argument: " + QuoteLetter(letter) + " in -" + std::string(letters));
+        return utils::Error("flag needs an argument: " + QuoteLetter(letter) + " in -" +
+                            std::string(letters));
       }
       if (utils::Error err = setFlag(*flag, value)) return err;
       letters = rest;

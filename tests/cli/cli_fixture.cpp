@@ -1,7 +1,8 @@
 #include "cli_fixture.h"
 
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace cli_test {
 namespace {
@@ -88,10 +89,12 @@ void CliTest::BuildTree() {
   role->AddCommand(command("list", "список ролей", recordRunE));
   root_->AddCommand(std::move(role));
 
-  auto install = command("install [role1, role2, ...]", "применить настройки пространства к серверу", recordRunE);
+  auto install =
+      command("install [role1, role2, ...]", "применить настройки пространства к серверу", recordRunE);
   install->ValidArgsFunction = fakeProvider;
   install->Flags().Uint8(&ansibleVerbose_, "ansible-verbose", 0, 0, "ansible verbose mode (0-3)");
-  install->Flags().String(&ansibleBin_, "ansible-bin", 0, "/usr/bin/ansible-playbook", "путь к ansible-playbook");
+  install->Flags().String(&ansibleBin_, "ansible-bin", 0, "/usr/bin/ansible-playbook",
+                          "путь к ansible-playbook");
   EXPECT_FALSE(install->Flags().MarkFileNames("ansible-bin", {}));
   install->Flags().Bool(&generateOnly_, "generate-only", 0, false, "только показать команду");
   install->Flags().Bool(&tag_, "tag", 't', false, "метка");

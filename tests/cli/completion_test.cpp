@@ -1,10 +1,12 @@
 // Completion requests (__complete) and the completion command.
+#include "cli/completion.h"
+
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
-#include "cli/completion.h"
 #include "cli_fixture.h"
 #include "support/temp_dir.h"
 
@@ -36,7 +38,6 @@ struct Case {
   std::string out;
   std::string err;
 };
-
 
 TEST_F(CompletionTest, AnswersLikeTheShellScriptsExpect) {
   const std::string noFile = ended("DirectiveNoFileComp");
@@ -100,19 +101,26 @@ TEST_F(CompletionTest, AnswersLikeTheShellScriptsExpect) {
 
 TEST_F(CompletionTest, ErrorsGoToStandardErrorWithDirectiveZero) {
   const Case cases[] = {
-      {{"__complete", "nosuch", ""}, ":0\n",
+      {{"__complete", "nosuch", ""},
+       ":0\n",
        "[Debug] [Error] Unable to find a command for arguments: [nosuch]\n"},
-      {{"__complete", "--verbose", "1", "nosuch", "x", ""}, ":0\n",
+      {{"__complete", "--verbose", "1", "nosuch", "x", ""},
+       ":0\n",
        "[Debug] [Error] Unable to find a command for arguments: [--verbose 1 nosuch x]\n"},
-      {{"__complete", "role", "remove", "--nosuch="}, ":0\n",
+      {{"__complete", "role", "remove", "--nosuch="},
+       ":0\n",
        "[Debug] [Error] Subcommand 'remove' does not support flag 'nosuch'\n"},
-      {{"__complete", "role", "remove", "-q", ""}, ":0\n",
+      {{"__complete", "role", "remove", "-q", ""},
+       ":0\n",
        "[Debug] [Error] Error while parsing flags from args [-q]: unknown shorthand flag: 'q' in -q\n"},
-      {{"__complete", "role", "remove", "-hq=1"}, ":0\n",
+      {{"__complete", "role", "remove", "-hq=1"},
+       ":0\n",
        "[Debug] [Error] Subcommand 'remove' does not support flag 'q'\n"},
-      {{"__complete", "role", "--nosuch", ""}, ":0\n",
+      {{"__complete", "role", "--nosuch", ""},
+       ":0\n",
        "[Debug] [Error] Error while parsing flags from args [--nosuch]: unknown flag: --nosuch\n"},
-      {{"__complete", "--verbose", "x", "role", "list", ""}, ":0\n",
+      {{"__complete", "--verbose", "x", "role", "list", ""},
+       ":0\n",
        "[Debug] [Error] Error while parsing flags from args [--verbose x]: invalid argument \"x\" for "
        "\"--verbose\" flag: strconv.ParseUint: parsing \"x\": invalid syntax\n"},
   };
@@ -200,7 +208,8 @@ TEST_F(CompletionTest, DiagnosticsAreAppendedToTheDebugFile) {
   RunOutput r = Run({"__complete", "role", "remove", "--x="});
   umask(old);
   unsetenv("BASH_COMP_DEBUG_FILE");
-  EXPECT_EQ(r.err, "[Debug] [Error] Subcommand 'remove' does not support flag 'x'\n" + ended("DirectiveDefault"));
+  EXPECT_EQ(r.err,
+            "[Debug] [Error] Subcommand 'remove' does not support flag 'x'\n" + ended("DirectiveDefault"));
   EXPECT_EQ(testing_support::ReadFile(log),
             "[Debug] [Error] Unable to find a command for arguments: [nosuch]\n"
             "[Debug] [Error] Subcommand 'remove' does not support flag 'x'\n");
@@ -248,9 +257,10 @@ TEST(CompletionDirectiveTest, NoSpaceForASingleNameEndingInEqualsAndProviderDire
 }
 
 TEST(CompletionScriptTest, FillsInProgramAndRequestCommand) {
-  EXPECT_EQ(cli::CompletionScript("#compdef __PROG__\ncompdef ___PROG__ __PROG__\n__PROG__ __COMPLETE_CMD__ x\n",
-                                  "tamrosk", false),
-            "#compdef tamrosk\ncompdef _tamrosk tamrosk\ntamrosk __complete x\n");
+  EXPECT_EQ(
+      cli::CompletionScript("#compdef __PROG__\ncompdef ___PROG__ __PROG__\n__PROG__ __COMPLETE_CMD__ x\n",
+                            "tamrosk", false),
+      "#compdef tamrosk\ncompdef _tamrosk tamrosk\ntamrosk __complete x\n");
   EXPECT_EQ(cli::CompletionScript("__COMPLETE_CMD____PROG__", "p", true), "__completeNoDescp");
 }
 
@@ -317,7 +327,8 @@ TEST_F(CompletionTest, CompletionCommandScreensAndScripts) {
   r = Run({"completion", "zsh", "--help"});
   const std::string usage = "Usage:\n  tamrosk completion zsh [flags]\n\nFlags:\n";
   EXPECT_EQ(r.out.substr(r.out.find("Usage:"), usage.size()), usage);
-  EXPECT_NE(r.out.find("\n#### Linux:\n\n\ttamrosk completion zsh > \"${fpath[1]}/_tamrosk\"\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n#### Linux:\n\n\ttamrosk completion zsh > \"${fpath[1]}/_tamrosk\"\n"),
+            std::string::npos);
 
   r = Run({"completion", "bash", "extra"});
   EXPECT_TRUE(r.failed);
@@ -330,7 +341,8 @@ TEST_F(CompletionTest, CompletionCommandScreensAndScripts) {
   for (const Script& s : {Script{"bash", cli::kBashScript}, Script{"zsh", cli::kZshScript},
                           Script{"fish", cli::kFishScript}, Script{"powershell", cli::kPowershellScript}}) {
     EXPECT_EQ(Run({"completion", s.shell}).out, cli::CompletionScript(s.text, "tamrosk", false)) << s.shell;
-    EXPECT_EQ(Run({"completion", s.shell, "--no-descriptions"}).out, cli::CompletionScript(s.text, "tamrosk", true))
+    EXPECT_EQ(Run({"completion", s.shell, "--no-descriptions"}).out,
+              cli::CompletionScript(s.text, "tamrosk", true))
         << s.shell;
   }
 }

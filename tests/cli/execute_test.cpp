@@ -160,10 +160,12 @@ TEST_F(CliTest, FlagErrorsPrintMessageAndUsageOfTheResolvedCommand) {
     std::string usage;
   };
   const std::string install =
-      "invalid argument \"yes\" for \"--generate-only\" flag: strconv.ParseBool: parsing \"yes\": invalid syntax";
+      "invalid argument \"yes\" for \"--generate-only\" flag: strconv.ParseBool: parsing \"yes\": invalid "
+      "syntax";
   const Case cases[] = {
       {{"--verbose", "256", "role", "list"},
-       "invalid argument \"256\" for \"--verbose\" flag: strconv.ParseUint: parsing \"256\": value out of range",
+       "invalid argument \"256\" for \"--verbose\" flag: strconv.ParseUint: parsing \"256\": value out of "
+       "range",
        kRoleListUsage},
       {{"role", "list", "--verbose", "-1"},
        "invalid argument \"-1\" for \"--verbose\" flag: strconv.ParseUint: parsing \"-1\": invalid syntax",
@@ -172,11 +174,13 @@ TEST_F(CliTest, FlagErrorsPrintMessageAndUsageOfTheResolvedCommand) {
        "invalid argument \"%d\" for \"--verbose\" flag: strconv.ParseUint: parsing \"%d\": invalid syntax",
        kRoleListUsage},
       {{"role", "list", "--verbose=\xff\n"},
-       "invalid argument \"\\xff\\n\" for \"--verbose\" flag: strconv.ParseUint: parsing \"\\xff\\n\": invalid "
+       "invalid argument \"\\xff\\n\" for \"--verbose\" flag: strconv.ParseUint: parsing \"\\xff\\n\": "
+       "invalid "
        "syntax",
        kRoleListUsage},
       {{"role", "list", "-h=maybe"},
-       "invalid argument \"maybe\" for \"-h, --help\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax",
+       "invalid argument \"maybe\" for \"-h, --help\" flag: strconv.ParseBool: parsing \"maybe\": invalid "
+       "syntax",
        kRoleListUsage},
       {{"role", "list", "--workdir"}, "flag needs an argument: --workdir", kRoleListUsage},
       {{"role", "list", "--nosuch=3"}, "unknown flag: --nosuch", kRoleListUsage},
@@ -187,7 +191,8 @@ TEST_F(CliTest, FlagErrorsPrintMessageAndUsageOfTheResolvedCommand) {
       {{"role", "list", "--=x"}, "bad flag syntax: --=x", kRoleListUsage},
       {{"space", "-v"}, "unknown shorthand flag: 'v' in -v", kSpaceHelp.substr(kSpaceHelp.find("Usage:"))},
       {{"space", "create", "x", "--port", "70000"},
-       "invalid argument \"70000\" for \"--port\" flag: strconv.ParseUint: parsing \"70000\": value out of range",
+       "invalid argument \"70000\" for \"--port\" flag: strconv.ParseUint: parsing \"70000\": value out of "
+       "range",
        kSpaceCreateUsage},
   };
   for (const auto& c : cases) {
@@ -209,7 +214,8 @@ TEST_F(CliTest, OneLetterFlagsOfInstall) {
       {{"install", "-l"}, "flag needs an argument: 'l' in -l"},
       {{"install", "-tl"}, "flag needs an argument: 'l' in -l"},
       {{"install", "--generate-only=yes"},
-       "invalid argument \"yes\" for \"--generate-only\" flag: strconv.ParseBool: parsing \"yes\": invalid syntax"},
+       "invalid argument \"yes\" for \"--generate-only\" flag: strconv.ParseBool: parsing \"yes\": invalid "
+       "syntax"},
       {{"install", "-t=no"},
        "invalid argument \"no\" for \"-t, --tag\" flag: strconv.ParseBool: parsing \"no\": invalid syntax"},
   };
@@ -225,7 +231,8 @@ TEST_F(CliTest, FlagValuesAndPositionalWords) {
   EXPECT_EQ(Recorded().args, cli::Args{"demo"});
   EXPECT_EQ(port_, 2222);
 
-  Run({"space", "new", "demo", "--port=0x8AE", "--name", "-web", "--host=", "--user", "u", "--user", "deploy"});
+  Run({"space", "new", "demo", "--port=0x8AE", "--name", "-web", "--host=", "--user", "u", "--user",
+       "deploy"});
   EXPECT_EQ(Recorded().args, cli::Args{"demo"});
   EXPECT_EQ(port_, 2222);
   EXPECT_EQ(name_, "-web");  // a value is taken even when it starts with "-"
@@ -314,8 +321,7 @@ TEST_F(CliTest, UnknownHelpTopicShowsRootUsageWithoutAutomaticFlags) {
             "Use \"tamrosk [command] --help\" for more information about a command.\n");
 
   r = Run({"help", "a`b", "x y", "tab\there", "\x01"});
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
-            "Unknown help topic [\"a`b\" `x y` `tab\there` \"\\x01\"]");
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Unknown help topic [\"a`b\" `x y` `tab\there` \"\\x01\"]");
 }
 
 TEST_F(CliTest, HelpCommandScreen) {

@@ -1,7 +1,7 @@
 // Accepted spellings of unsigned and boolean flag values.
-#include <gtest/gtest.h>
-
 #include "cli/values.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -90,7 +90,8 @@ TEST(ParseBoolTest, AcceptsExactlyTheTwelveSpellings) {
   for (const char* bad : {"", "yes", "tRUE", "TRue", "2", "on", " true", "true "}) {
     auto parsed = cli::ParseBool(bad);
     ASSERT_FALSE(parsed.ok()) << bad;
-    EXPECT_EQ(parsed.error().message(), std::string("strconv.ParseBool: parsing \"") + bad + "\": invalid syntax");
+    EXPECT_EQ(parsed.error().message(),
+              std::string("strconv.ParseBool: parsing \"") + bad + "\": invalid syntax");
   }
 }
 
