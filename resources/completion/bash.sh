@@ -25,8 +25,8 @@ __PROG___debug() {
 # (the words as the program will see them, the last one possibly empty), its
 # "openQuote" (the quote left open in the last word, if any) and its "prefix":
 # the part of the last word before the text readline replaces, which starts
-# after an open quote or after the last "=" or ":" that readline treats as a
-# word break.
+# after an open quote, or after the last "=" or ":" or at the last "@" that
+# readline treats as a word break.
 __PROG___split_line() {
 	local line=$1 ch quote="" word="" started=0 tilde=0 i breakAt="" quoteAt=""
 	words=()
@@ -75,6 +75,10 @@ __PROG___split_line() {
 				tilde=1
 			fi
 			started=1
+			# readline starts its text after a "=" or ":" and at a "@".
+			if [[ $ch == '@' && ${COMP_WORDBREAKS-} == *@* ]]; then
+				breakAt=$word
+			fi
 			word+=$ch
 			if [[ ($ch == '=' || $ch == ':') && ${COMP_WORDBREAKS-} == *"$ch"* ]]; then
 				breakAt=$word

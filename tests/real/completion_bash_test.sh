@@ -170,6 +170,9 @@ check_eq "no candidate was ever run" "" "$(find "$WORK" -name PWNED)"
 fake_answer 0 $'ab:cd\nab:ce\nx\n:0\n'
 check_eq "candidates after a colon lose the part readline keeps" \
 	$'reply:cd\nreply:ce' "$(bash_complete "$SCRIPT" "tamrosk hosts remove ab:c")"
+fake_answer 0 $'root@web1\nroot@web2\n:0\n'
+check_eq "candidates after an at sign keep the at sign" \
+	$'reply:@web1\nreply:@web2' "$(bash_complete "$SCRIPT" "tamrosk hosts remove root@w")"
 
 # --- the trace file
 echo "earlier line" >"$WORK/debug.log"
