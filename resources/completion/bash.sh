@@ -170,7 +170,7 @@ __PROG___show() {
 	for i in "${!texts_[@]}"; do
 		entry=${texts_[i]}
 		if [[ -n ${descriptions_[i]} ]]; then
-			# Padded by characters, not bytes: descriptions may be Cyrillic.
+			# Padded by characters, not bytes: names may be Cyrillic.
 			while ((${#entry} < width)); do entry+=' '; done
 			entry+="  (${descriptions_[i]})"
 		fi

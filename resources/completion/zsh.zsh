@@ -56,8 +56,8 @@ ___PROG__() {
 
     # The directive is the last line that reads ":<number>".
     for ((i = ${#lines}; i > 0; i--)); do
-        if [[ ${lines[i]} =~ '^:([0-9]+)$' ]]; then
-            directive=$((10#${match[1]}))
+        if [[ ${lines[i]} == :<-> ]]; then
+            directive=$((10#${lines[i]#:}))
             lines[i]=()
             break
         fi
