@@ -63,6 +63,7 @@ function __PROG___complete
     set -l raw (commandline -ct)
     set -l cur (string unescape -- $raw)
     or set cur $raw
+    set -q cur[1]; or set cur ''
     # A leading "~" is the home directory, as the shell reads it.
     for i in (seq 1 (count $words))
         if string match -qr '^~(/|$)' -- $words[$i]
@@ -112,15 +113,17 @@ function __PROG___complete
         test -n "$line"; or continue
         set -a names (string split -m 1 \t -- $line)[1]
     end
-    if test (math "bitand($directive, 8)") -ne 0
-        __PROG___files_with_extensions $match $names | string replace -r '^' -- $flag
-        return 0
-    end
-    if test (math "bitand($directive, 16)") -ne 0
-        if test (count $names) -eq 1
-            __PROG___directories $match $names[1] | string replace -r '^' -- $flag
+    if test (math "bitand($directive, 24)") -ne 0
+        set -l files
+        if test (math "bitand($directive, 8)") -ne 0
+            set files (__PROG___files_with_extensions $match $names)
+        else if test (count $names) -eq 1
+            set files (__PROG___directories $match $names[1])
         else
-            __PROG___directories $match | string replace -r '^' -- $flag
+            set files (__PROG___directories $match)
+        end
+        for file in $files
+            printf '%s%s\n' $flag $file
         end
         return 0
     end
