@@ -35,7 +35,7 @@ struct Flag {
   std::vector<std::string> fileExtensions;
 
   // Parses value by the flag's type and stores it in the bound variable.
-  // The error carries the reason only ("strconv.ParseUint: parsing "x":
+  // The error carries the reason only ("ParseUint: parsing "x":
   // invalid syntax"); the parser wraps it into the user-facing message.
   utils::Error Set(std::string_view value);
 

@@ -8,7 +8,7 @@ namespace cli {
 namespace {
 
 utils::Error uintError(std::string_view text, std::string_view reason) {
-  return utils::Error("strconv.ParseUint: parsing " + utils::Quote(text) + ": " + std::string(reason));
+  return utils::Error("ParseUint: parsing " + utils::Quote(text) + ": " + std::string(reason));
 }
 
 char lower(char c) { return static_cast<char>(c | 0x20); }
@@ -90,7 +90,7 @@ utils::Result<bool> ParseBool(std::string_view text) {
   if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" || text == "False") {
     return false;
   }
-  return utils::Error("strconv.ParseBool: parsing " + utils::Quote(text) + ": invalid syntax");
+  return utils::Error("ParseBool: parsing " + utils::Quote(text) + ": invalid syntax");
 }
 
 }  // namespace cli

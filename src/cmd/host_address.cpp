@@ -1,12 +1,12 @@
 #include "cmd/host_address.h"
 
-#include "utils/number.h"
+#include "cli/values.h"
 
 namespace cmd {
 namespace {
 
 utils::Result<HostAddress> withPort(std::string_view host, std::string_view portText) {
-  auto port = utils::ParseUnsigned(portText, 16);
+  auto port = cli::ParseUnsigned(portText, 65535);
   if (!port) return port.error();
   return HostAddress{std::string(host), static_cast<uint16_t>(*port)};
 }

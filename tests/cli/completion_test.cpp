@@ -122,7 +122,7 @@ TEST_F(CompletionTest, ErrorsGoToStandardErrorWithDirectiveZero) {
       {{"__complete", "--verbose", "x", "role", "list", ""},
        ":0\n",
        "[Debug] [Error] Error while parsing flags from args [--verbose x]: invalid argument \"x\" for "
-       "\"--verbose\" flag: strconv.ParseUint: parsing \"x\": invalid syntax\n"},
+       "\"--verbose\" flag: ParseUint: parsing \"x\": invalid syntax\n"},
   };
   for (const auto& c : cases) {
     RunOutput r = Run(c.words);

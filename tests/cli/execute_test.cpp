@@ -160,26 +160,26 @@ TEST_F(CliTest, FlagErrorsPrintMessageAndUsageOfTheResolvedCommand) {
     std::string usage;
   };
   const std::string install =
-      "invalid argument \"yes\" for \"--generate-only\" flag: strconv.ParseBool: parsing \"yes\": invalid "
+      "invalid argument \"yes\" for \"--generate-only\" flag: ParseBool: parsing \"yes\": invalid "
       "syntax";
   const Case cases[] = {
       {{"--verbose", "256", "role", "list"},
-       "invalid argument \"256\" for \"--verbose\" flag: strconv.ParseUint: parsing \"256\": value out of "
+       "invalid argument \"256\" for \"--verbose\" flag: ParseUint: parsing \"256\": value out of "
        "range",
        kRoleListUsage},
       {{"role", "list", "--verbose", "-1"},
-       "invalid argument \"-1\" for \"--verbose\" flag: strconv.ParseUint: parsing \"-1\": invalid syntax",
+       "invalid argument \"-1\" for \"--verbose\" flag: ParseUint: parsing \"-1\": invalid syntax",
        kRoleListUsage},
       {{"role", "list", "--verbose=%d"},
-       "invalid argument \"%d\" for \"--verbose\" flag: strconv.ParseUint: parsing \"%d\": invalid syntax",
+       "invalid argument \"%d\" for \"--verbose\" flag: ParseUint: parsing \"%d\": invalid syntax",
        kRoleListUsage},
       {{"role", "list", "--verbose=\xff\n"},
-       "invalid argument \"\\xff\\n\" for \"--verbose\" flag: strconv.ParseUint: parsing \"\\xff\\n\": "
+       "invalid argument \"\\xff\\n\" for \"--verbose\" flag: ParseUint: parsing \"\\xff\\n\": "
        "invalid "
        "syntax",
        kRoleListUsage},
       {{"role", "list", "-h=maybe"},
-       "invalid argument \"maybe\" for \"-h, --help\" flag: strconv.ParseBool: parsing \"maybe\": invalid "
+       "invalid argument \"maybe\" for \"-h, --help\" flag: ParseBool: parsing \"maybe\": invalid "
        "syntax",
        kRoleListUsage},
       {{"role", "list", "--workdir"}, "flag needs an argument: --workdir", kRoleListUsage},
@@ -191,7 +191,7 @@ TEST_F(CliTest, FlagErrorsPrintMessageAndUsageOfTheResolvedCommand) {
       {{"role", "list", "--=x"}, "bad flag syntax: --=x", kRoleListUsage},
       {{"space", "-v"}, "unknown shorthand flag: 'v' in -v", kSpaceHelp.substr(kSpaceHelp.find("Usage:"))},
       {{"space", "create", "x", "--port", "70000"},
-       "invalid argument \"70000\" for \"--port\" flag: strconv.ParseUint: parsing \"70000\": value out of "
+       "invalid argument \"70000\" for \"--port\" flag: ParseUint: parsing \"70000\": value out of "
        "range",
        kSpaceCreateUsage},
   };
@@ -214,10 +214,10 @@ TEST_F(CliTest, OneLetterFlagsOfInstall) {
       {{"install", "-l"}, "flag needs an argument: 'l' in -l"},
       {{"install", "-tl"}, "flag needs an argument: 'l' in -l"},
       {{"install", "--generate-only=yes"},
-       "invalid argument \"yes\" for \"--generate-only\" flag: strconv.ParseBool: parsing \"yes\": invalid "
+       "invalid argument \"yes\" for \"--generate-only\" flag: ParseBool: parsing \"yes\": invalid "
        "syntax"},
       {{"install", "-t=no"},
-       "invalid argument \"no\" for \"-t, --tag\" flag: strconv.ParseBool: parsing \"no\": invalid syntax"},
+       "invalid argument \"no\" for \"-t, --tag\" flag: ParseBool: parsing \"no\": invalid syntax"},
   };
   for (const auto& c : cases) {
     RunOutput r = Run(c.words);

@@ -64,7 +64,7 @@ TEST(ParseUnsignedTest, PrefixesUnderscoresAndRanges) {
     } else {
       ASSERT_FALSE(parsed.ok()) << c.text;
       EXPECT_EQ(parsed.error().message(),
-                std::string("strconv.ParseUint: parsing \"") + c.text + "\": " + c.reason)
+                std::string("ParseUint: parsing \"") + c.text + "\": " + c.reason)
           << c.text;
     }
   }
@@ -73,7 +73,7 @@ TEST(ParseUnsignedTest, PrefixesUnderscoresAndRanges) {
 TEST(ParseUnsignedTest, ReasonQuotesTheValueWithEscapes) {
   auto parsed = cli::ParseUnsigned("1\"\\\t\xff", 255);
   ASSERT_FALSE(parsed.ok());
-  EXPECT_EQ(parsed.error().message(), "strconv.ParseUint: parsing \"1\\\"\\\\\\t\\xff\": invalid syntax");
+  EXPECT_EQ(parsed.error().message(), "ParseUint: parsing \"1\\\"\\\\\\t\\xff\": invalid syntax");
 }
 
 TEST(ParseBoolTest, AcceptsExactlyTheTwelveSpellings) {
@@ -91,7 +91,7 @@ TEST(ParseBoolTest, AcceptsExactlyTheTwelveSpellings) {
     auto parsed = cli::ParseBool(bad);
     ASSERT_FALSE(parsed.ok()) << bad;
     EXPECT_EQ(parsed.error().message(),
-              std::string("strconv.ParseBool: parsing \"") + bad + "\": invalid syntax");
+              std::string("ParseBool: parsing \"") + bad + "\": invalid syntax");
   }
 }
 
