@@ -33,8 +33,9 @@ zsh_start() {
 	wait_for_file "$zdot/ready" || fail "interactive zsh starts" "ready" "$(tmux_screen)"
 }
 
-# Types the line into a cleared screen, presses TAB, waits until the screen
-# shows the text $2 and prints the screen without its empty lines.
+# Types the line into a cleared screen, presses TAB, types the text $3 (if
+# any), waits until the screen shows the text $2 and prints the screen
+# without its empty lines.
 zsh_tab() {
 	local line=$1 expect=$2
 	tmux_keys C-u
@@ -43,6 +44,7 @@ zsh_tab() {
 	wait_for_screen_exactly "% "
 	tmux_keys -l "$line"
 	tmux_keys Tab
+	[[ -n ${3-} ]] && tmux_keys -l "$3"
 	wait_for_screen "$expect"
 	tmux_screen | sed -e 's/ *$//' -e '/^$/d'
 }
@@ -192,6 +194,9 @@ for how in source fpath; do
 			'--user     -- SSH пользователь' '--verbose  -- verbose mode (0-3)' \
 			'--workdir  -- рабочая директория')" \
 		"$(zsh_tab "tamrosk space create --" "--workdir  --")"
+	check_eq "real ($how): a failing provider offers nothing" \
+		"% tamrosk --workdir /nonexistent role remove op." \
+		"$(zsh_tab "tamrosk --workdir /nonexistent role remove op" "op." ".")"
 	tmux_stop
 done
 check_eq "real: nothing was run" "" "$(find "$WORK" -name PWNED)"
