@@ -222,6 +222,27 @@ TEST(ReadHosts, MissingFile) {
   EXPECT_EQ(config.error().message(), "open " + dir.path() + "/hosts.yml: no such file or directory");
 }
 
+TEST(ReadHosts, ExcessiveAliasingEndsTheRead) {
+  std::string laughs = kHeader + "l0: &l0 {ansible_host: a, ansible_user: b}\n";
+  for (int i = 1; i <= 9; ++i) {
+    laughs += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " {<<: [";
+    for (int k = 0; k < 10; ++k) laughs += (k ? ", *l" : "*l") + std::to_string(i - 1);
+    laughs += "]}\n";
+  }
+  auto config = readHosts(laughs + "ungrouped:\n  hosts:\n    h: *l9\n");
+  ASSERT_FALSE(config);
+  EXPECT_EQ(config.error().message(), "yaml: document contains excessive aliasing");
+}
+
+TEST(WriteHosts, MissingDirectory) {
+  TempDir dir;
+  tHostsConfig config;
+  EXPECT_EQ(WriteHosts(dir / "none", config).message(),
+            "open " + dir.path() + "/none/hosts.yml: no such file or directory");
+  EXPECT_EQ(WritePlaybook(dir / "none", Playbook()).message(),
+            "open " + dir.path() + "/none/playbook.yml: no such file or directory");
+}
+
 TEST(ReadPlaybook, GatherFactsSpellings) {
   struct Case {
     const char* written;
