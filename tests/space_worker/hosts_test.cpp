@@ -146,9 +146,7 @@ TEST_F(HostsTest, HostsAddWithoutVarsDirectoryKeepsTheNewEntry) {
   ASSERT_EQ(::rmdir(Path("vars").c_str()), 0);
   Outcome res = Add("web", "10.0.0.2", 22, "root");
   ASSERT_TRUE(res.err);
-  EXPECT_EQ(res.err.message().substr(0, 5), "open ");
-  EXPECT_NE(res.err.message().find(Path("vars/")), std::string::npos) << res.err.message();
-  EXPECT_EQ(res.err.message().substr(res.err.message().size() - 27), ": no such file or directory");
+  EXPECT_EQ(res.err.message(), "open " + Path("vars/web.vars.yml") + ": no such file or directory");
   EXPECT_EQ(res.out, "");
   EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_ + HostEntry("web", "10.0.0.2", "22", "root")));
 }
@@ -266,9 +264,7 @@ TEST_F(HostsTest, SetDefaultHostNeedsNoSpaceButAnExistingDirectory) {
   SpaceWorker missing = space_worker::NewSpaceWorker(0, plain / "absent");
   utils::Error err = missing.SetDefaultHost("web");
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.message().substr(0, 5), "open ");
-  EXPECT_NE(err.message().find(plain / "absent/"), std::string::npos) << err.message();
-  EXPECT_EQ(err.message().substr(err.message().size() - 27), ": no such file or directory");
+  EXPECT_EQ(err.message(), "open " + (plain / "absent/default.host.txt") + ": no such file or directory");
 }
 
 TEST_F(HostsTest, GetDefaultHostReturnsTheFileByteForByte) {
