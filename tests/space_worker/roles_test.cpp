@@ -1,5 +1,9 @@
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "space_fixture.h"
@@ -228,14 +232,59 @@ TEST_F(RolesTest, RemoveRoleOutsideASpaceFailsOnThePlaybook) {
   EXPECT_EQ(res.out, "");
 }
 
+// Runs op as an unprivileged user, so that permissions bind also when the
+// tests run as the superuser, and returns the message of its error. The
+// space is handed to that user first.
+std::string runUnprivileged(const std::string& tmp, const std::string& space,
+                            const std::function<utils::Error()>& op) {
+  if (::geteuid() == 0) {
+    static const auto chownEntry = [](const char* path, const struct stat*, int, struct FTW*) {
+      return ::lchown(path, 65534, 65534);
+    };
+    if (::chmod(tmp.c_str(), 0711) != 0 || ::nftw(space.c_str(), chownEntry, 16, FTW_PHYS) != 0) {
+      return "cannot hand the space over";
+    }
+  }
+  int out[2];
+  if (::pipe(out) != 0) return "pipe failed";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(2);
+    }
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, STDOUT_FILENO);
+    utils::Error err = op();
+    std::string msg = err ? err.message() : "no error";
+    (void)!::write(out[1], msg.data(), msg.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string msg;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) msg.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return msg;
+}
+
 TEST_F(RolesTest, RemoveRoleThatCannotRemoveTheDirectoryLeavesThePlay) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   ASSERT_FALSE(Create("web").err);
   ASSERT_EQ(::chmod(Path("roles/web/tasks").c_str(), 0555), 0);
-  Outcome res = Remove("web");
-  ASSERT_TRUE(res.err);
-  EXPECT_EQ(res.err.message(), "remove " + Path("roles/web/tasks/install.yml") + ": permission denied");
+  std::string msg = runUnprivileged(tmp_.path(), space_, [&] {
+    SpaceWorker worker = space_worker::NewSpaceWorker(1, space_);
+    return worker.RemoveRole("web");
+  });
+  // Directory entries come in no fixed order: either file of tasks/ is the
+  // first that cannot go.
+  EXPECT_TRUE(msg == "remove " + Path("roles/web/tasks/install.yml") + ": permission denied" ||
+              msg == "remove " + Path("roles/web/tasks/main.yml") + ": permission denied")
+      << msg;
   EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"web"})));
+  EXPECT_EQ(Read("roles/web/tasks/main.yml"), mainTask("web"));
 }
 
 TEST_F(RolesTest, ListRolesPrintsThePlaysListAtEveryLevel) {
