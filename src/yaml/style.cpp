@@ -73,9 +73,11 @@ bool singleAllowed(const Facts& f) {
   return f.validUtf8 && !f.lineFeed && !f.tab && !f.nonPrintable && !f.spaceNextToBreak && !f.unicodeBreak;
 }
 
+// A text of line feeds alone has no line of content, and a literal block
+// would read back without its last line feed: such texts are double-quoted.
 bool literalAllowed(std::string_view v, const Facts& f) {
-  return f.validUtf8 && !v.empty() && v.back() != ' ' && !f.spaceBeforeBreak && !f.nonPrintable &&
-         !f.unicodeBreak;
+  return f.validUtf8 && v.find_first_not_of('\n') != std::string_view::npos && v.back() != ' ' &&
+         !f.spaceBeforeBreak && !f.nonPrintable && !f.unicodeBreak;
 }
 
 std::string singleQuoted(std::string_view v) {

@@ -135,6 +135,8 @@ TEST(Style, EachTextInItsForm) {
       {"a\n b", "|-\n  a\n   b\n"},
       {"a\tb\nc", "\"a\\tb\\nc\""},
       {"a\nb\u2028", "\"a\\nb\\L\""},
+      {"\n", "\"\\n\""},
+      {"\n\n", "\"\\n\\n\""},
   };
   for (const Case& c : cases) {
     Document doc;

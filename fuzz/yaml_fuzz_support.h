@@ -1,0 +1,36 @@
+// Shared by the YAML fuzz targets: a private directory for the documents
+// and record comparisons.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "types/hosts.h"
+#include "types/playbook.h"
+
+namespace fuzz_support {
+
+// A directory of this process, made once; its two documents are removed at
+// exit.
+inline const std::string& WorkDir() {
+  static const std::string dir = [] {
+    std::string tmpl = "/tmp/tamrosk-fuzz-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) ::abort();
+    static std::string copy = tmpl;
+    ::atexit([] {
+      ::unlink((copy + "/hosts.yml").c_str());
+      ::unlink((copy + "/playbook.yml").c_str());
+      ::rmdir(copy.c_str());
+    });
+    return tmpl;
+  }();
+  return dir;
+}
+
+inline bool SamePlay(const types::Playbook& a, const types::Playbook& b) {
+  return a.Hosts == b.Hosts && a.GatherFacts == b.GatherFacts && a.PreTasks == b.PreTasks && a.Roles == b.Roles;
+}
+
+}  // namespace fuzz_support

@@ -1,0 +1,38 @@
+// Arbitrary bytes as hosts.yml and playbook.yml: reading must end with a
+// record or an error, and whatever reads must survive a rewrite (unchanged
+// and with a change) that reads back as the same record.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "utils/filesystem.h"
+#include "yaml_fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& dir = fuzz_support::WorkDir();
+  const std::string text(reinterpret_cast<const char*>(data), size);
+
+  if (utils::WriteStringFile(dir + "/hosts.yml", text)) std::abort();
+  auto hosts = types::ReadHosts(dir);
+  if (hosts) {
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) hosts->Ungrouped.Hosts["fuzz-added"] = {"10.0.0.1", 22, "root", "/usr/bin/python3"};
+      if (types::WriteHosts(dir, *hosts)) std::abort();
+      auto back = types::ReadHosts(dir);
+      if (!back || back->Ungrouped.Hosts != hosts->Ungrouped.Hosts) std::abort();
+    }
+  }
+
+  if (utils::WriteStringFile(dir + "/playbook.yml", text)) std::abort();
+  auto play = types::ReadPlaybook(dir);
+  if (play) {
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) play->Roles.push_back("fuzz-added");
+      if (types::WritePlaybook(dir, *play)) std::abort();
+      auto back = types::ReadPlaybook(dir);
+      if (!back || !fuzz_support::SamePlay(*back, *play)) std::abort();
+    }
+  }
+  return 0;
+}
