@@ -1,12 +1,13 @@
 // Host management: the inventory's host table, the variables file of each
 // host and the default target host.
+#include "types/hosts.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
-#include "types/hosts.h"
 #include "types/yaml_utils.h"
 #include "utils/console.h"
 #include "utils/filesystem.h"

@@ -65,8 +65,8 @@ TEST_F(ConcurrencyTest, ParallelHostsAddKeepsEveryHost) {
   ASSERT_EQ(runTogether(kCount,
                         [&](int i) {
                           SpaceWorker worker = space_worker::NewSpaceWorker(0, space_);
-                          return worker.HostsAdd("host" + std::to_string(i), "10.0.0." + std::to_string(i), 22,
-                                                 "root");
+                          return worker.HostsAdd("host" + std::to_string(i), "10.0.0." + std::to_string(i),
+                                                 22, "root");
                         }),
             0);
   std::string entries = HostEntry("default", "127.0.0.1", "22", "root");

@@ -38,10 +38,12 @@ TEST_F(HostsTest, ListHostsMarksTheDefaultHostAtEveryLevel) {
   EXPECT_EQ(List(0).out, "Хосты:\n - default [127.0.0.1:22] (root) *\n");
   Outcome res = List(3);
   ASSERT_FALSE(res.err) << res.err.message();
+  // clang-format off
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[trace] try read hosts.yml\n"
                      "[trace] try read default.host.txt\n"
                      "Хосты:\n - default [127.0.0.1:22] (root) *\n");
+  // clang-format on
 }
 
 TEST_F(HostsTest, ListHostsPrintsEveryHostInTheInventorysOrder) {
@@ -52,6 +54,7 @@ TEST_F(HostsTest, ListHostsPrintsEveryHostInTheInventorysOrder) {
                                HostEntry("\"yes\"", "10.0.0.7", "0", "deploy") +
                                HostEntry("сервер-1", "10.0.0.8", "22", "админ")));
   Write("default.host.txt", "web");
+  // clang-format off
   EXPECT_EQ(List().out,
             "Хосты:\n"
             " - db-1 [10.0.0.5:222] (admin)\n"
@@ -61,6 +64,7 @@ TEST_F(HostsTest, ListHostsPrintsEveryHostInTheInventorysOrder) {
             " - web10 [10.0.0.10:22] (deploy)\n"
             " - yes [10.0.0.7:0] (deploy)\n"
             " - сервер-1 [10.0.0.8:22] (админ)\n");
+  // clang-format on
 }
 
 TEST_F(HostsTest, ListHostsComparesTheDefaultHostByteForByte) {
@@ -99,12 +103,14 @@ TEST_F(HostsTest, ListHostsFailsOnAMissingFileInventoryFirst) {
 TEST_F(HostsTest, HostsAddWritesTheInventoryAndAnEmptyVariablesFile) {
   Outcome res = Add("web", "10.0.0.2", 2222, "deploy", 3);
   ASSERT_FALSE(res.err) << res.err.message();
+  // clang-format off
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[trace] try read hosts.yml\n"
                      "[trace] append new host to hosts.yml\n"
                      "[trace] write hosts.yml\n"
                      "[trace] create vars/web.vars.yml\n"
                      "[info] Новый хост добавлен\n");
+  // clang-format on
   EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_ + HostEntry("web", "10.0.0.2", "2222", "deploy")));
   EXPECT_EQ(Read("vars/web.vars.yml"), kHeader);
   EXPECT_EQ(testing_support::Mode(Path("vars/web.vars.yml")), 0644u);
@@ -114,12 +120,13 @@ TEST_F(HostsTest, HostsAddWritesTheInventoryAndAnEmptyVariablesFile) {
 TEST_F(HostsTest, HostsAddTakesAnyTextAndPort) {
   ASSERT_FALSE(Add("", "", 0, "").err);
   ASSERT_FALSE(Add("007", "[::1]", 65535, "a\tb").err);
-  EXPECT_EQ(Read("hosts.yml"), HostsText(HostEntry("\"\"", "\"\"", "0", "\"\"") +
-                                         HostEntry("\"007\"", "'[::1]'", "65535", "\"a\\tb\"") +
-                                         defaultEntry_));
+  EXPECT_EQ(Read("hosts.yml"),
+            HostsText(HostEntry("\"\"", "\"\"", "0", "\"\"") +
+                      HostEntry("\"007\"", "'[::1]'", "65535", "\"a\\tb\"") + defaultEntry_));
   EXPECT_EQ(Read("vars/.vars.yml"), kHeader);
   EXPECT_EQ(Read("vars/007.vars.yml"), kHeader);
-  EXPECT_EQ(List().out, "Хосты:\n -  [:0] ()\n - 007 [[::1]:65535] (a\tb)\n - default [127.0.0.1:22] (root) *\n");
+  EXPECT_EQ(List().out,
+            "Хосты:\n -  [:0] ()\n - 007 [[::1]:65535] (a\tb)\n - default [127.0.0.1:22] (root) *\n");
 }
 
 TEST_F(HostsTest, HostsAddReplacesAnEntryWholeAndKeepsItsVariables) {
@@ -164,12 +171,14 @@ TEST_F(HostsTest, HostRemoveTakesOutTheEntryAndItsVariablesFile) {
   ASSERT_FALSE(Add("web", "10.0.0.2", 22, "root").err);
   Outcome res = Remove("web", 3);
   ASSERT_FALSE(res.err) << res.err.message();
+  // clang-format off
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[trace] try read hosts.yml\n"
                      "[trace] remove host from hosts.yml\n"
                      "[trace] write hosts.yml\n"
                      "[trace] remove vars/web.vars.yml\n"
                      "[info] Хост удалён\n");
+  // clang-format on
   EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_));
   EXPECT_FALSE(Exists("vars/web.vars.yml"));
 
@@ -206,7 +215,8 @@ TEST_F(HostsTest, HostNamesThatAreNotOneFileNameAreRefused) {
   testing_support::WriteFile(tmp_ / "x/.vars.yml", "keep");
   const std::string before = Snapshot(tmp_.path());
   const std::string kFile = ": имя хоста становится именем файла vars/<имя>.vars.yml";
-  const std::string kSlash = ": имя не может содержать \"/\", оно становится именем файла vars/<имя>.vars.yml";
+  const std::string kSlash =
+      ": имя не может содержать \"/\", оно становится именем файла vars/<имя>.vars.yml";
   const struct {
     std::string name;
     std::string message;
@@ -220,7 +230,8 @@ TEST_F(HostsTest, HostNamesThatAreNotOneFileNameAreRefused) {
   };
   for (const auto& c : cases) {
     for (bool add : {true, false}) {
-      Outcome res = Run(3, [&](SpaceWorker& w) { return add ? w.HostsAdd(c.name, "h", 22, "u") : w.HostRemove(c.name); });
+      Outcome res = Run(
+          3, [&](SpaceWorker& w) { return add ? w.HostsAdd(c.name, "h", 22, "u") : w.HostRemove(c.name); });
       ASSERT_TRUE(res.err) << c.name;
       EXPECT_EQ(res.err.message(), c.message) << c.name;
       EXPECT_EQ(res.out, "") << c.name;
@@ -247,9 +258,11 @@ TEST_F(HostsTest, InventoryContentOutsideTheModelSurvivesHostChanges) {
 TEST_F(HostsTest, SetDefaultHostWritesTheBareName) {
   Outcome res = SetDefault("web", 3);
   ASSERT_FALSE(res.err) << res.err.message();
+  // clang-format off
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[trace] try write default.host.txt\n"
                      "[info] Хост 'web' установлен по-умолчанию\n");
+  // clang-format on
   EXPECT_EQ(Read("default.host.txt"), "web");
   EXPECT_EQ(testing_support::Mode(Path("default.host.txt")), 0644u);
   EXPECT_EQ(List().out, "Хосты:\n - default [127.0.0.1:22] (root)\n");

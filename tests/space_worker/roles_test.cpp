@@ -18,11 +18,13 @@ std::string mainTask(const std::string& name) {
          "- include_tasks: install.yml\n"
          "  when: >\n"
          "    (qv_install is defined and qv_install)\n"
-         "    or (qv_install_" + name + " is defined and qv_install_" + name + ")\n";
+         "    or (qv_install_" +
+         name + " is defined and qv_install_" + name + ")\n";
 }
 
 std::string readme(const std::string& name) {
-  return "# " + name + "\n\n## Переменные\n\n| Name | Description | Default |\n|------|-------------|---------|";
+  return "# " + name +
+         "\n\n## Переменные\n\n| Name | Description | Default |\n|------|-------------|---------|";
 }
 
 std::string rolesList(std::initializer_list<std::string> roles) {
@@ -49,6 +51,7 @@ TEST_F(RolesTest, CreateRoleMakesTheSkeletonAndAppendsToThePlay) {
   ASSERT_FALSE(res.err) << res.err.message();
   EXPECT_EQ(res.out, "[info] Роль nginx создана\n");
 
+  // clang-format off
   EXPECT_EQ(Snapshot(Path("roles")),
             "/nginx: dir\n"
             "/nginx/README.MD: file " + readme("nginx") + "\n"
@@ -61,6 +64,7 @@ TEST_F(RolesTest, CreateRoleMakesTheSkeletonAndAppendsToThePlay) {
             "/nginx/templates: dir\n"
             "/nginx/vars: dir\n"
             "/nginx/vars/main.yml: file " + kHeader + "\n");
+  // clang-format on
   EXPECT_EQ(Read("roles/nginx/tasks/main.yml").size(), 189u);
   EXPECT_EQ(Read("roles/nginx/README.MD").size(), 99u);
   EXPECT_EQ(testing_support::Mode(Path("roles/nginx")), 0755u);
@@ -73,6 +77,7 @@ TEST_F(RolesTest, CreateRoleMakesTheSkeletonAndAppendsToThePlay) {
 TEST_F(RolesTest, CreateRoleLogsEveryStepAtTraceLevel) {
   Outcome res = Create("nginx", 3);
   ASSERT_FALSE(res.err) << res.err.message();
+  // clang-format off
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[debug] role name: nginx\n"
                      "[debug] rolePath: " + space_ + "/roles/nginx\n"
@@ -91,6 +96,7 @@ TEST_F(RolesTest, CreateRoleLogsEveryStepAtTraceLevel) {
                      "[trace] append role to playbook.yml\n"
                      "[trace] write playbook.yml\n"
                      "[info] Роль nginx создана\n");
+  // clang-format on
   EXPECT_EQ(Create("quiet", 0).out, "");
 }
 
@@ -116,11 +122,13 @@ TEST_F(RolesTest, CreateRoleOverAnExistingDirectoryWarnsAndChangesNothing) {
 
   // A file of that name counts as existing too.
   Write("roles/file", "x");
+  // clang-format off
   EXPECT_EQ(Create("file", 3).out, "[debug] workDir: " + space_ + "\n"
                                    "[debug] role name: file\n"
                                    "[debug] rolePath: " + space_ + "/roles/file\n"
                                    "[trace] try create 'file' dir\n"
                                    "[warning] Папка \"file\" уже существует\n");
+  // clang-format on
   EXPECT_EQ(Read("playbook.yml"), PlaybookText());
 }
 
@@ -155,6 +163,7 @@ TEST_F(RolesTest, RemovingEveryAddedRoleGivesBackTheFirstPlaybook) {
 
   Outcome res = Remove("nginx", 3);
   ASSERT_FALSE(res.err) << res.err.message();
+  // clang-format off
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[debug] role name: nginx\n"
                      "[debug] rolePath: " + space_ + "/roles/nginx\n"
@@ -163,6 +172,7 @@ TEST_F(RolesTest, RemovingEveryAddedRoleGivesBackTheFirstPlaybook) {
                      "[trace] remove role from playbook.yml\n"
                      "[trace] write playbook.yml\n"
                      "[info] Роль nginx удалена\n");
+  // clang-format on
   EXPECT_FALSE(Exists("roles/nginx"));
   EXPECT_TRUE(Exists("roles/app/tasks/main.yml"));
   EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"app"})));
@@ -292,16 +302,19 @@ TEST_F(RolesTest, ListRolesPrintsThePlaysListAtEveryLevel) {
   ASSERT_EQ(::mkdir(Path("roles/unlisted").c_str(), 0755), 0);
   Write("playbook.yml", PlaybookText(rolesList({"b", "a", "b"})));
   EXPECT_EQ(List(0).out, "Доступные роли:\n - b\n - a\n - b\n");
+  // clang-format off
   EXPECT_EQ(List(3).out, "[debug] workDir: " + space_ + "\n"
                          "[trace] try read playbook.yml\n"
                          "Доступные роли:\n - b\n - a\n - b\n");
+  // clang-format on
 }
 
 TEST_F(RolesTest, ListRolesReportsAnUnreadablePlaybookAndPrintsNothing) {
   Write("playbook.yml", PlaybookText("  roles: nginx\n"));
   Outcome res = List();
   ASSERT_TRUE(res.err);
-  EXPECT_EQ(res.err.message(), "yaml: unmarshal errors:\n  line 8: cannot unmarshal !!str `nginx` into []string");
+  EXPECT_EQ(res.err.message(),
+            "yaml: unmarshal errors:\n  line 8: cannot unmarshal !!str `nginx` into []string");
   EXPECT_EQ(res.out, "");
 }
 
@@ -331,7 +344,8 @@ TEST_F(RolesTest, RoleNamesThatAreNotOneDirectoryAreRefused) {
   };
   for (const auto& c : cases) {
     for (bool create : {true, false}) {
-      Outcome res = Run(3, [&](SpaceWorker& w) { return create ? w.CreateRole(c.name) : w.RemoveRole(c.name); });
+      Outcome res =
+          Run(3, [&](SpaceWorker& w) { return create ? w.CreateRole(c.name) : w.RemoveRole(c.name); });
       ASSERT_TRUE(res.err) << c.name;
       EXPECT_EQ(res.err.message(), c.message) << c.name;
       EXPECT_EQ(res.out, "") << c.name;

@@ -2,11 +2,10 @@
 // what an operation prints on standard output.
 #pragma once
 
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <ftw.h>
 
 #include <cstdio>
 #include <functional>
@@ -33,8 +32,7 @@ inline std::string PlaybookText(const std::string& rolesEntry = "  roles: []\n")
 
 // One host entry of hosts.yml as the writer lays it out.
 inline std::string HostEntry(const std::string& key, const std::string& host, const std::string& port,
-                             const std::string& user,
-                             const std::string& interpreter = "/usr/bin/python3") {
+                             const std::string& user, const std::string& interpreter = "/usr/bin/python3") {
   return "    " + key + ":\n      ansible_host: " + host + "\n      ansible_port: " + port +
          "\n      ansible_user: " + user + "\n      ansible_python_interpreter: " + interpreter + "\n";
 }

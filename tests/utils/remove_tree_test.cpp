@@ -95,8 +95,7 @@ TEST_F(RemoveAllTest, RefusesAnythingButADirectChildOfTheParent) {
   for (const auto& c : cases) {
     utils::Error err = utils::RemoveAll(c.path, c.parent);
     ASSERT_TRUE(err) << c.path;
-    EXPECT_EQ(err.message(),
-              "remove " + c.path + ": refused, the path is not a direct child of " + c.parent);
+    EXPECT_EQ(err.message(), "remove " + c.path + ": refused, the path is not a direct child of " + c.parent);
   }
   EXPECT_EQ(ReadFile(tmp_ / "roles/web/tasks/deep/f"), "y");
   EXPECT_EQ(ReadFile(tmp_ / "outside/keep"), "keep");
