@@ -1,9 +1,17 @@
 #include "types/fields.h"
 
 #include "yaml/edit.h"
+#include "yaml/style.h"
 
 namespace types {
 namespace {
+
+// Whether same, written as it is, comes out as the writer's own form of
+// text: then it serves as it is, and no new node is needed.
+bool reusable(const yaml::Node* same, std::string_view text) {
+  return same != nullptr && same->IsScalar() && same->style == yaml::Style::Plain && same->Tag().empty() &&
+         same->value == text;
+}
 
 yaml::Node* withAnchor(yaml::Document& out, yaml::Node* n, const yaml::Node* same) {
   if (same != nullptr) n->props = out.NewProps("", same->Anchor(), same);
@@ -13,14 +21,17 @@ yaml::Node* withAnchor(yaml::Document& out, yaml::Node* n, const yaml::Node* sam
 }  // namespace
 
 yaml::Node* TextNode(yaml::Document& out, const std::string& text, const yaml::Node* same) {
+  if (reusable(same, text) && yaml::AutoIsPlain(text)) return const_cast<yaml::Node*>(same);
   return withAnchor(out, out.NewScalar(text), same);
 }
 
 yaml::Node* PortNode(yaml::Document& out, uint16_t port, const yaml::Node* same) {
+  if (reusable(same, std::to_string(port))) return const_cast<yaml::Node*>(same);
   return withAnchor(out, out.NewScalar(std::to_string(port), yaml::Style::Plain), same);
 }
 
 yaml::Node* BoolNode(yaml::Document& out, bool value, const yaml::Node* same) {
+  if (reusable(same, value ? "true" : "false")) return const_cast<yaml::Node*>(same);
   return withAnchor(out, out.NewScalar(value ? "true" : "false", yaml::Style::Plain), same);
 }
 

@@ -1,7 +1,7 @@
 #include "types/hosts.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "yaml/edit.h"
 #include "yaml/natural_order.h"
 #include "yaml/reader.h"
+#include "yaml/resolve.h"
 
 namespace types {
 
@@ -84,95 +85,120 @@ void decodeConfig(yaml::Decoder& d, const yaml::Node* root, tHostsConfig* out) {
 }
 
 // Writes a host table as the tree of a tHostsConfig, keeping what the tree
-// read held outside the model (see WriteHosts).
+// read held outside the model (see WriteHosts). Nodes read that come out
+// unchanged are used as they are: the output tree shares them.
 class HostsWriter {
  public:
   HostsWriter(yaml::Document& out, const THosts& hosts) : out_(out), hosts_(hosts) {}
 
   yaml::Node* Root(const yaml::Node* read) {
     if (read == nullptr || yaml::Decoder::IsNull(read)) return fresh();
-    tHostsConfig readConfig;
-    yaml::Decoder decoder(kWriteBudget);
-    decodeConfig(decoder, read, &readConfig);
-    const bool changed = readConfig.Ungrouped.Hosts != hosts_;
+    const yaml::Node* ungroupedRead = yaml::Lookup(read, kUngrouped);
+    const yaml::Node* tableRead = nullptr;
+    if (ungroupedRead != nullptr && ungroupedRead->Target()->IsMapping()) {
+      tableRead = yaml::Lookup(ungroupedRead->Target(), kHosts);
+    }
+    bool changed = false;
+    yaml::Node* newTable = table(tableRead, &changed);
 
     yaml::Node* root = yaml::Editable(out_, read, !changed);
-    auto slot = Slot(root, kUngrouped, changed);
+    FieldSlot slot = Slot(root, kUngrouped, changed);
     if (!slot.rewrite) return root;
-    const yaml::Node* ungroupedRead = slot.current ? slot.current : yaml::Lookup(read->Target(), kUngrouped);
-    yaml::SetInOrder(out_, root, kUngrouped, ungrouped(ungroupedRead, changed), {kUngrouped});
+    yaml::Node* ungrouped = ungroupedRead != nullptr && ungroupedRead->Target()->IsMapping()
+                                ? yaml::Editable(out_, ungroupedRead, !changed)
+                                : out_.NewNode(yaml::Kind::Mapping);
+    slot = Slot(ungrouped, kHosts, changed);
+    if (slot.rewrite) yaml::SetInOrder(out_, ungrouped, kHosts, newTable, {kHosts});
+    yaml::SetInOrder(out_, root, kUngrouped, ungrouped, {kUngrouped});
     return root;
   }
 
  private:
-  static constexpr size_t kWriteBudget = 1u << 30;
+  static constexpr size_t kWriteBudget = size_t{1} << 40;  // the read was bounded already
 
   yaml::Node* fresh() {
+    bool changed = true;
+    yaml::Node* hosts = table(nullptr, &changed);
+    yaml::Node* ungrouped = out_.NewNode(yaml::Kind::Mapping);
+    yaml::SetInOrder(out_, ungrouped, kHosts, hosts, {kHosts});
     yaml::Node* root = out_.NewNode(yaml::Kind::Mapping);
-    yaml::SetInOrder(out_, root, kUngrouped, ungrouped(nullptr, true), {kUngrouped});
+    yaml::SetInOrder(out_, root, kUngrouped, ungrouped, {kUngrouped});
     return root;
   }
 
-  yaml::Node* ungrouped(const yaml::Node* read, bool changed) {
-    yaml::Node* map = read && read->Target()->IsMapping() ? yaml::Editable(out_, read, !changed)
-                                                           : out_.NewNode(yaml::Kind::Mapping);
-    auto slot = Slot(map, kHosts, changed);
-    if (!slot.rewrite) return map;
-    const yaml::Node* tableRead = nullptr;
-    if (read && read->Target()->IsMapping()) {
-      tableRead = slot.current ? slot.current : yaml::Lookup(read->Target(), kHosts);
-    }
-    yaml::SetInOrder(out_, map, kHosts, table(tableRead, changed), {kHosts});
-    return map;
-  }
-
   // The host table: every host of the record in host-name order, each
-  // entry rewritten from the entry read where there was one.
-  yaml::Node* table(const yaml::Node* read, bool changed) {
+  // entry rewritten from the entry read where there was one. *changed
+  // tells whether the table differs from the one read.
+  yaml::Node* table(const yaml::Node* read, bool* changed) {
     struct Entry {
       std::string_view name;
       yaml::Node* key;
       yaml::Node* value;
     };
     std::vector<Entry> entries;
+    entries.reserve(hosts_.size());
     std::vector<yaml::Node*> others;  // pairs with a null key: not hosts
     std::unordered_set<std::string_view> done;
-    yaml::Node* map;
-    if (read && read->Target()->IsMapping()) {
-      map = yaml::Editable(out_, read, !changed);
-      map->children.clear();
+    done.reserve(hosts_.size());
+    const yaml::Node* source = read != nullptr && read->Target()->IsMapping() ? read->Target() : nullptr;
+    size_t namesRead = 0;
+    if (source != nullptr) {
       yaml::Decoder d(kWriteBudget);
-      const yaml::Node* source = read->Target();
-      // Effective pairs, merges resolved: the table is rebuilt whole.
+      // Effective pairs, merges resolved: the table is rebuilt whole, and a
+      // later pair of a name overrides an earlier one.
       std::vector<std::pair<const yaml::Node*, const yaml::Node*>> pairs;
       d.ForEachPair(source, [&](const yaml::Node* k, const yaml::Node* v) { pairs.emplace_back(k, v); });
-      std::map<std::string, size_t> last;  // a later pair of a name overrides
+      // Without merges every name occurs once (a repeated key fails the read).
+      bool merged = false;
+      for (size_t i = 0; i < source->Pairs() && !merged; ++i) {
+        const yaml::Node* k = source->Key(i)->Target();
+        merged = k->IsScalar() && yaml::Resolve(*k) == yaml::Type::Merge;
+      }
+      std::unordered_map<std::string, size_t> last;
       for (size_t i = 0; i < pairs.size(); ++i) {
         if (yaml::Decoder::IsNull(pairs[i].first)) {
           others.push_back(const_cast<yaml::Node*>(pairs[i].first));
           others.push_back(const_cast<yaml::Node*>(pairs[i].second));
           continue;
         }
+        ++namesRead;
         std::string name;
-        if (d.KeyText(pairs[i].first, &name)) last[name] = i;
+        if (merged && d.KeyText(pairs[i].first, &name)) last[std::move(name)] = i;
       }
-      for (auto& [name, i] : last) {
+      if (merged) namesRead = last.size();
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        if (yaml::Decoder::IsNull(pairs[i].first)) continue;
+        std::string name;
+        if (!d.KeyText(pairs[i].first, &name) || (merged && last[name] != i)) continue;
         auto it = hosts_.find(name);
-        if (it == hosts_.end()) continue;  // removed
+        if (it == hosts_.end()) {
+          *changed = true;  // removed
+          continue;
+        }
         done.insert(it->first);
         THostProps before;
         decodeHost(d, pairs[i].second, &before);
-        entries.push_back({it->first, key(pairs[i].first, it->first),
-                           host(pairs[i].second, before, it->second)});
+        if (!(before == it->second)) *changed = true;
+        entries.push_back({it->first, key(pairs[i].first, it->first), host(pairs[i].second, before, it->second)});
       }
-    } else {
-      map = out_.NewNode(yaml::Kind::Mapping);
     }
+    if (namesRead != hosts_.size()) *changed = true;
+    const size_t kept = entries.size();
     for (auto it = hosts_.begin(); it != hosts_.end(); ++it) {
       if (!done.count(it->first)) entries.push_back({it->first, TextNode(out_, it->first), fullHost(it->second)});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return yaml::NaturalLess(a.name, b.name); });
+    // A table the tool wrote is in order already: then only the new hosts
+    // need sorting, and merging them in is linear.
+    auto less = [](const Entry& a, const Entry& b) { return yaml::NaturalLess(a.name, b.name); };
+    const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(kept);
+    if (std::is_sorted(entries.begin(), middle, less)) {
+      std::stable_sort(middle, entries.end(), less);
+      std::inplace_merge(entries.begin(), middle, entries.end(), less);
+    } else {
+      std::stable_sort(entries.begin(), entries.end(), less);
+    }
+    yaml::Node* map = source != nullptr ? yaml::Editable(out_, read, !*changed) : out_.NewNode(yaml::Kind::Mapping);
+    map->children.clear();
     map->children.reserve(2 * entries.size() + others.size());
     for (const Entry& e : entries) {
       map->children.push_back(e.key);
@@ -197,9 +223,19 @@ class HostsWriter {
   yaml::Node* host(const yaml::Node* read, const THostProps& before, const THostProps& after) {
     if (read->IsAlias() && before == after) return const_cast<yaml::Node*>(read);
     const yaml::Node* target = read->Target();
-    yaml::Node* map =
-        target->IsMapping() ? yaml::Editable(out_, read, before == after) : out_.NewNode(yaml::Kind::Mapping);
-    setHostFields(map, before, after, false);
+    if (!target->IsMapping()) {
+      // A null host: it gains the fields that were set.
+      yaml::Node* map = out_.NewNode(yaml::Kind::Mapping);
+      setHostFields(map, before, after, false);
+      return map->children.empty() ? const_cast<yaml::Node*>(read) : map;
+    }
+    // Edit a scratch copy first: a host that comes out as it was read is
+    // used as it is.
+    yaml::Node scratch = *target;
+    setHostFields(&scratch, before, after, false);
+    if (!read->IsAlias() && scratch.children == target->children) return const_cast<yaml::Node*>(read);
+    yaml::Node* map = yaml::Editable(out_, read, before == after);
+    map->children = std::move(scratch.children);
     return map;
   }
 

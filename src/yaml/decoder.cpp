@@ -72,16 +72,32 @@ void Decoder::pairs(const Node* map, const std::function<void(const Node*, const
   // Walking the pairs costs budget too: a mapping merged in many times over
   // is walked as often.
   budget_ -= std::min(budget_, map->Pairs());
-  // Repeated keys: the same kind and text, whatever the quoting.
-  std::unordered_map<std::string_view, int> seen;
-  seen.reserve(map->Pairs());
-  for (size_t i = 0; i < map->Pairs(); ++i) {
-    const Node* key = map->Key(i);
-    if (!key->IsScalar()) continue;
-    auto [it, fresh] = seen.emplace(key->value, key->line);
-    if (!fresh) {
-      problem(key, "mapping key " + utils::Quote(key->value) + " already defined at line " +
-                       std::to_string(it->second));
+  // Repeated keys: the same kind and text, whatever the quoting. Small
+  // mappings (records) are checked pair by pair, large ones (tables) by hash.
+  auto repeated = [&](const Node* key, int firstLine) {
+    problem(key, "mapping key " + utils::Quote(key->value) + " already defined at line " + std::to_string(firstLine));
+  };
+  constexpr size_t kSmall = 16;
+  if (map->Pairs() <= kSmall) {
+    for (size_t j = 1; j < map->Pairs(); ++j) {
+      const Node* key = map->Key(j);
+      if (!key->IsScalar()) continue;
+      for (size_t i = 0; i < j; ++i) {
+        const Node* earlier = map->Key(i);
+        if (earlier->IsScalar() && earlier->value == key->value) {
+          repeated(key, earlier->line);
+          break;
+        }
+      }
+    }
+  } else {
+    std::unordered_map<std::string_view, int> seen;
+    seen.reserve(map->Pairs());
+    for (size_t i = 0; i < map->Pairs(); ++i) {
+      const Node* key = map->Key(i);
+      if (!key->IsScalar()) continue;
+      auto [it, fresh] = seen.emplace(key->value, key->line);
+      if (!fresh) repeated(key, it->second);
     }
   }
   // Merged pairs first, so that the mapping's own keys override them.

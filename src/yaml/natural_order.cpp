@@ -1,43 +1,43 @@
 #include "yaml/natural_order.h"
 
-#include <vector>
-
 #include "utils/quote.h"
 #include "yaml/unicode_letters.h"
 
 namespace yaml {
 namespace {
 
-// Code points of text; undecodable bytes map above the Unicode range so
-// that they still order consistently.
-std::vector<int> runes(std::string_view text) {
-  std::vector<int> out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    size_t len = 1;
-    int r = utils::DecodeRune(text.substr(i), &len);
-    if (r < 0) r = 0x110000 + static_cast<unsigned char>(text[i]);
-    out.push_back(r);
-    i += len;
+// The character at text[i]: its code point and byte length. A byte that is
+// not UTF-8 maps above the Unicode range, so that it still orders
+// consistently.
+int runeAt(std::string_view text, size_t i, size_t* len) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80) {
+    *len = 1;
+    return c;
   }
-  return out;
+  int r = utils::DecodeRune(text.substr(i), len);
+  return r < 0 ? 0x110000 + c : r;
 }
 
 bool isDigit(int r) { return r >= '0' && r <= '9'; }
 
-// The digits of a run starting at from, with an optional leading 1, as a
-// number in text form without leading zeros.
-std::string number(const std::vector<int>& r, size_t from, bool prefixOne, size_t* runLength) {
-  std::string digits = prefixOne ? "1" : "";
-  size_t i = from;
-  while (i < r.size() && isDigit(r[i])) digits += static_cast<char>(r[i++]);
-  *runLength = i - from;
-  size_t nz = digits.find_first_not_of('0');
-  return nz == std::string::npos ? "" : digits.substr(nz);
+// The run of decimal digits of text from i, as a number without leading
+// zeros (optionally with a 1 put in front); *runLength gets its length.
+std::string_view runNumber(std::string_view text, size_t i, bool prefixOne, std::string* buf, size_t* runLength) {
+  size_t end = i;
+  while (end < text.size() && isDigit(static_cast<unsigned char>(text[end]))) ++end;
+  *runLength = end - i;
+  std::string_view run = text.substr(i, end - i);
+  if (prefixOne) {
+    buf->assign("1");
+    buf->append(run);
+    return *buf;
+  }
+  size_t nz = run.find_first_not_of('0');
+  return nz == std::string_view::npos ? std::string_view() : run.substr(nz);
 }
 
-// -1, 0 or 1 for numbers as texts without leading zeros.
-int compareNumbers(const std::string& x, const std::string& y) {
+int compareNumbers(std::string_view x, std::string_view y) {
   if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
   int c = x.compare(y);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -46,29 +46,34 @@ int compareNumbers(const std::string& x, const std::string& y) {
 }  // namespace
 
 bool NaturalLess(std::string_view a, std::string_view b) {
-  if (a == b) return false;
-  const std::vector<int> ra = runes(a), rb = runes(b);
+  // Walk the common characters; both texts hold the same bytes up to i.
   size_t i = 0;
-  while (i < ra.size() && i < rb.size() && ra[i] == rb[i]) ++i;
-  if (i == ra.size() || i == rb.size()) return ra.size() < rb.size();
-  const int ca = ra[i], cb = rb[i];
-  const bool la = IsLetter(ca), lb = IsLetter(cb);
-  if (la && lb) return ca < cb;
-  if (la != lb) {
-    const bool afterDigit = i > 0 && isDigit(ra[i - 1]);
-    return afterDigit ? la : lb;
+  int before = -1;  // the character just before position i
+  int ca = 0, cb = 0;
+  for (;;) {
+    if (i == a.size() || i == b.size()) return a.size() - i < b.size() - i;
+    size_t la = 1, lb = 1;
+    ca = runeAt(a, i, &la);
+    cb = runeAt(b, i, &lb);
+    if (ca != cb || la != lb) break;
+    before = ca;
+    i += la;
   }
+  const bool letterA = IsLetter(ca), letterB = IsLetter(cb);
+  if (letterA && letterB) return ca < cb;
+  if (letterA != letterB) return isDigit(before) ? letterA : letterB;
   bool prefixOne = false;
   if (ca == '0' || cb == '0') {
-    for (size_t k = i; k-- > 0 && isDigit(ra[k]);) {
-      if (ra[k] != '0') {
+    for (size_t k = i; k-- > 0 && isDigit(static_cast<unsigned char>(a[k]));) {
+      if (a[k] != '0') {
         prefixOne = true;
         break;
       }
     }
   }
+  std::string bufA, bufB;
   size_t lenA = 0, lenB = 0;
-  int c = compareNumbers(number(ra, i, prefixOne, &lenA), number(rb, i, prefixOne, &lenB));
+  int c = compareNumbers(runNumber(a, i, prefixOne, &bufA, &lenA), runNumber(b, i, prefixOne, &bufB, &lenB));
   if (c != 0) return c < 0;
   if (lenA != lenB) return lenA < lenB;
   return ca < cb;

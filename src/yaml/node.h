@@ -68,9 +68,9 @@ class Document {
   Node* root = nullptr;
 
   Node* NewNode(Kind kind) {
-    nodes_.emplace_back();
-    nodes_.back().kind = kind;
-    return &nodes_.back();
+    Node* n = slot();
+    n->kind = kind;
+    return n;
   }
   // A scalar whose style the writer chooses.
   Node* NewScalar(std::string value, Style style = Style::Auto) {
@@ -87,16 +87,25 @@ class Document {
   }
   // A shallow copy of node: the same children, owned by this document.
   Node* Copy(const Node& node) {
-    nodes_.push_back(node);
-    return &nodes_.back();
+    Node* n = slot();
+    *n = node;
+    return n;
   }
   // Keeps another document alive as long as this one, for trees that use
   // its nodes.
   void KeepAlive(std::shared_ptr<const Document> other) { others_.push_back(std::move(other)); }
-  size_t size() const { return nodes_.size(); }
+  size_t size() const { return count_; }
 
  private:
-  std::deque<Node> nodes_;
+  // Nodes come from chunks that never move, so pointers to them stay valid.
+  static constexpr size_t kChunk = 4096;
+  Node* slot() {
+    if (count_ % kChunk == 0) chunks_.push_back(std::make_unique<Node[]>(kChunk));
+    return &chunks_.back()[count_++ % kChunk];
+  }
+
+  std::vector<std::unique_ptr<Node[]>> chunks_;
+  size_t count_ = 0;
   std::deque<Props> props_;
   std::vector<std::shared_ptr<const Document>> others_;
 };

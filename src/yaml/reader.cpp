@@ -102,6 +102,7 @@ class Builder {
         const bool seq = e.type == YAML_SEQUENCE_START_EVENT;
         Node* n = doc_.NewNode(seq ? Kind::Sequence : Kind::Mapping);
         n->line = lineOf(e);
+        n->children.reserve(seq ? 4 : 8);  // most are small records: one allocation
         n->props = seq ? doc_.NewProps(text(e.data.sequence_start.tag), text(e.data.sequence_start.anchor))
                        : doc_.NewProps(text(e.data.mapping_start.tag), text(e.data.mapping_start.anchor));
         attach(n);

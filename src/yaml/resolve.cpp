@@ -175,6 +175,13 @@ std::optional<bool> ParseBool11(std::string_view t) {
 }
 
 Type ResolvePlain(std::string_view t) {
+  // Most texts start with a letter that begins no special word: text.
+  if (!t.empty()) {
+    char c = t[0];
+    bool special = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '~' || c == '<' ||
+                   c == 'n' || c == 'N' || c == 't' || c == 'T' || c == 'f' || c == 'F';
+    if (!special) return Type::Str;
+  }
   if (isNullWord(t)) return Type::Null;
   if (ParseBool(t)) return Type::Bool;
   if (t == "<<") return Type::Merge;

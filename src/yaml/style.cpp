@@ -137,6 +137,11 @@ ScalarText binary(std::string_view bytes, int column) {
 
 bool PlainAllowed(std::string_view value) { return plainAllowed(value, analyse(value)); }
 
+bool AutoIsPlain(std::string_view value) {
+  Facts f = analyse(value);
+  return f.validUtf8 && !f.lineFeed && !LooksLikeNonText(value) && plainAllowed(value, f);
+}
+
 bool SingleQuotesAllowed(std::string_view value) { return singleAllowed(analyse(value)); }
 
 std::string DoubleQuoted(std::string_view v) {

@@ -29,6 +29,8 @@ ScalarText FormatAuto(std::string_view value, int contentColumn);
 ScalarText FormatScalar(const Node& node, int contentColumn);
 
 bool PlainAllowed(std::string_view value);
+// Whether FormatAuto writes value plain.
+bool AutoIsPlain(std::string_view value);
 bool SingleQuotesAllowed(std::string_view value);
 std::string DoubleQuoted(std::string_view value);
 

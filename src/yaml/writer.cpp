@@ -32,6 +32,7 @@ class Emitter {
   // the node was written already.
   const Node* resolve(const Node* n, std::string* alias) {
     const Node* target = n->Target();
+    if (names_.empty()) return target;
     for (const Node* same : {target, target->props ? target->props->origin : nullptr}) {
       if (same == nullptr) continue;
       auto it = names_.find(same);
@@ -58,7 +59,9 @@ class Emitter {
       used_.insert(name);
       names_[n] = name;
       if (n->props->origin) names_[n->props->origin] = name;
-      p += '&' + name + ' ';
+      p += '&';
+      p += name;
+      p += ' ';
     }
     std::string_view tag = n->Tag();
     if (!tag.empty()) {
@@ -85,7 +88,9 @@ class Emitter {
     const char* sep = place == Place::Value ? " " : "";
     if (n == nullptr) {
       out_ += sep;
-      out_ += '*' + alias + '\n';
+      out_ += '*';
+      out_ += alias;
+      out_ += '\n';
       return;
     }
     std::string p = props(n);
@@ -154,14 +159,16 @@ class Emitter {
     if (n == nullptr) {
       // An alias key needs a space before the colon, which could be part
       // of its name.
-      out_ += '*' + alias + " :";
+      out_ += '*';
+      out_ += alias;
+      out_ += " :";
       node(value, column, Place::Value);
       return;
     }
     if (n->IsScalar()) {
       std::string p = props(n);
       ScalarText s = FormatScalar(*n, column + 2);
-      if (s.text.empty() && p.empty()) s.text = "~";  // a plain null key
+      if (s.text.empty() && p.empty()) s.text.push_back('~');  // a plain null key
       if (!s.block && p.size() + n->value.size() <= kMaxSimpleKey) {
         out_ += p;
         out_ += s.text;

@@ -207,6 +207,26 @@ TEST(RewriteHosts, AnchorsAndAliasesStayUsable) {
                        "    zeta: *zeta\n");
 }
 
+TEST(RewriteHosts, HostsMergedIntoTheTableAreWrittenOnce) {
+  const std::string before = kHeader +
+                             "ungrouped:\n"
+                             "  hosts:\n"
+                             "    <<: {a: {ansible_host: merged}, b: {ansible_host: merged}}\n"
+                             "    b: {ansible_host: own}\n";
+  EXPECT_EQ(rewriteHosts(before, [](THosts& h) { h["c"].Host = "new"; }), kHeader +
+                                                                             "ungrouped:\n"
+                                                                             "  hosts:\n"
+                                                                             "    a:\n"
+                                                                             "      ansible_host: merged\n"
+                                                                             "    b:\n"
+                                                                             "      ansible_host: own\n"
+                                                                             "    c:\n"
+                                                                             "      ansible_host: new\n"
+                                                                             "      ansible_port: 0\n"
+                                                                             "      ansible_user: \"\"\n"
+                                                                             "      ansible_python_interpreter: \"\"\n");
+}
+
 TEST(RewriteHosts, ChangingAnAliasedHostCopiesIt) {
   const std::string before = kHeader +
                              "ungrouped:\n"
