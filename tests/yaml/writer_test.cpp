@@ -1,0 +1,81 @@
+// The writer keeps the meaning of any tree the reader builds: structure,
+// texts, what plain scalars resolve to, tags, anchors and aliases.
+#include "yaml/writer.h"
+
+#include <gtest/gtest.h>
+
+#include "yaml/reader.h"
+#include "yaml/resolve.h"
+
+namespace yaml {
+namespace {
+
+// Whether two trees mean the same, aliases followed.
+bool same(const Node* a, const Node* b, std::string* why, int depth = 0) {
+  if (depth > 100) return true;
+  a = a->Target();
+  b = b->Target();
+  if (a->kind != b->kind) return *why = "kind differs at line " + std::to_string(a->line), false;
+  if (a->IsScalar()) {
+    if (a->value != b->value) return *why = "value " + a->value + " became " + b->value, false;
+    if (Resolve(*a) != Resolve(*b)) return *why = "type of " + a->value + " changed", false;
+    return true;
+  }
+  if (a->Tag() != b->Tag()) return *why = "tag differs at line " + std::to_string(a->line), false;
+  if (a->children.size() != b->children.size()) return *why = "size differs at line " + std::to_string(a->line), false;
+  for (size_t i = 0; i < a->children.size(); ++i) {
+    if (!same(a->children[i], b->children[i], why, depth + 1)) return false;
+  }
+  return true;
+}
+
+TEST(Writer, RewritesKeepTheMeaning) {
+  const char* docs[] = {
+      "a: 1\nb: [x, {c: d}, [e, [f]], [], {}]\n",
+      "&root\nx: 1\n",
+      "- &m {a: 1}\n- *m\n- &s [1, 2]\n- *s\n- !!str 3\n- !custom {k: v}\n- ! 4\n",
+      "? [complex, key]\n: value\n? {map: key}\n: [1]\n",
+      "&k key: 1\n*k : 2\n",
+      "- - - deep\n    - er\n  - x\n- ~\n-\n- ''\n",
+      "k:\n? long\n: - a\n  - b\n",
+      "yes: no\non: off\n\"quoted\": 'single'\nplain: 0o17\nfloat: 1e3\nnull: ~\nempty:\n",
+      "text: |+\n  keep\n\n\nfold: >\n  a\n  b\n\n  c\nlit: |2-\n   indented\n",
+      "x: \"\\u0085 \\u2028 \\t \\x01 \\\\ \\\" ünï\"\n",
+      "a: &a 1\nb: *a\na2: &a 2\nc: *a\n",
+      "merge: &base {x: 1}\nuse:\n  <<: *base\n  y: 2\n",
+      "k: !!binary |\n  R0lGODlhDAAMAIQAAP//9/X17unp5WZmZgAAAOfn515eXvPz7Y6OjuDg4J+fn5\n",
+      "? |-\n  multi\n  line\n: v\n",
+      "[a, b]\n",
+      "scalar at root\n",
+      "|\n  literal at root\n",
+  };
+  for (const char* text : docs) {
+    auto first = Parse(text);
+    ASSERT_TRUE(first) << text << first.error().message();
+    std::string written = Emit((*first)->root);
+    auto second = Parse(written);
+    ASSERT_TRUE(second) << text << "\nwritten:\n" << written << "\n" << second.error().message();
+    std::string why;
+    EXPECT_TRUE(same((*first)->root, (*second)->root, &why)) << text << "\nwritten:\n" << written << "\n" << why;
+    // Writing what was written changes nothing more.
+    EXPECT_EQ(Emit((*second)->root), written) << text;
+  }
+}
+
+TEST(Writer, AnAliasBeforeItsAnchorWritesTheNodeThere) {
+  Document doc;
+  Node* shared = doc.NewScalar("v", Style::Plain);
+  shared->props = doc.NewProps("", "x");
+  Node* alias = doc.NewNode(Kind::Alias);
+  alias->children.push_back(shared);
+  Node* other = doc.NewScalar("w", Style::Plain);
+  other->props = doc.NewProps("", "x");
+  Node* otherAlias = doc.NewNode(Kind::Alias);
+  otherAlias->children.push_back(other);
+  doc.root = doc.NewNode(Kind::Sequence);
+  doc.root->children = {alias, shared, other, otherAlias};
+  EXPECT_EQ(Emit(doc.root), "- &x v\n- *x\n- &x_2 w\n- *x_2\n");
+}
+
+}  // namespace
+}  // namespace yaml
