@@ -284,7 +284,8 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
     read = config.source->doc->root;
   }
   HostsWriter writer(out, config.Ungrouped.Hosts);
-  return WriteYaml(writer.Root(read), utils::JoinPath(dir, kHostsFile));
+  return WriteYaml(writer.Root(read), utils::JoinPath(dir, kHostsFile),
+                   config.source ? std::string_view(config.source->doc->trailing) : std::string_view());
 }
 
 }  // namespace types

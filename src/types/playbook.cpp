@@ -263,7 +263,8 @@ utils::Error WritePlaybook(const std::string& dir, const Playbook& play) {
     read = play.source->doc->root;
   }
   PlayWriter writer(out);
-  return WriteYaml(writer.Root(read, play), utils::JoinPath(dir, kPlaybookFile));
+  return WriteYaml(writer.Root(read, play), utils::JoinPath(dir, kPlaybookFile),
+                   play.source ? std::string_view(play.source->doc->trailing) : std::string_view());
 }
 
 }  // namespace types

@@ -5,9 +5,18 @@
 
 namespace types {
 
-utils::Error WriteYaml(const yaml::Node* root, const std::string& path) {
+utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::string_view trailing) {
   std::string text(kYamlHeader);
   text += yaml::Emit(root);
+  if (!trailing.empty()) {
+    // The end marker closes the document written, so that what follows
+    // cannot become part of it.
+    size_t start = trailing.find_first_not_of("\r\n");
+    trailing.remove_prefix(start == std::string_view::npos ? trailing.size() : start);
+    if (trailing.substr(0, 3) != "...") text += "...\n";
+    text += trailing;
+    if (text.back() != '\n') text += '\n';
+  }
   return utils::WriteStringFile(path, text);
 }
 

@@ -18,8 +18,9 @@ inline constexpr std::string_view kYamlHeader = "# vi: set tabstop=2 shiftwidth=
 
 // Writes the header and the YAML text of the tree under root as the whole
 // content of path, replacing a file only once the new content is complete.
-// Used by WriteHosts and WritePlaybook.
-utils::Error WriteYaml(const yaml::Node* root, const std::string& path);
+// trailing (later documents of the file read) follows after a document end
+// marker. Used by WriteHosts and WritePlaybook.
+utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::string_view trailing = {});
 
 // Writes the header alone as the whole content of path, replacing a file.
 utils::Error WriteEmptyYaml(const std::string& path);

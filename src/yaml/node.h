@@ -66,6 +66,9 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   Node* root = nullptr;
+  // The text after the first document, verbatim (later documents), so that
+  // a rewrite can keep it; empty when there is nothing but blanks.
+  std::string trailing;
 
   Node* NewNode(Kind kind) {
     Node* n = slot();

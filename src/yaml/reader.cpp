@@ -72,6 +72,24 @@ Style styleOf(yaml_scalar_style_t style) {
   }
 }
 
+// The text from the character at index on (libyaml counts characters, not
+// bytes), or empty when only blanks follow. Input with a byte-order mark
+// (UTF-16, say) keeps nothing: its indexes do not map onto its bytes.
+std::string textAfter(std::string_view input, size_t index) {
+  if (input.size() >= 2 && ((input[0] == '\xff' && input[1] == '\xfe') || (input[0] == '\xfe' && input[1] == '\xff'))) {
+    return "";
+  }
+  if (input.size() >= 3 && input.substr(0, 3) == "\xef\xbb\xbf") return "";
+  size_t byte = 0;
+  for (size_t chars = 0; byte < input.size() && chars < index; ++chars) {
+    ++byte;
+    while (byte < input.size() && (static_cast<unsigned char>(input[byte]) & 0xC0) == 0x80) ++byte;
+  }
+  std::string_view rest = input.substr(byte);
+  if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos) return "";
+  return std::string(rest);
+}
+
 int lineOf(const yaml_event_t& e) { return static_cast<int>(e.start_mark.line) + 1; }
 
 // Builds the tree from the events of one document.
@@ -171,7 +189,9 @@ utils::Result<std::shared_ptr<Document>> Parse(std::string_view input) {
         inDocument = true;
         break;
       case YAML_DOCUMENT_END_EVENT:
-        // Only the first document counts; the rest of the stream is not read.
+        // Only the first document counts; the rest of the stream is not
+        // read, only kept.
+        doc->trailing = textAfter(input, e->end_mark.index);
         return doc;
       default:
         if (inDocument) {

@@ -14,7 +14,9 @@ namespace yaml {
 inline constexpr int kMaxDepth = 1000;
 
 // Parses the first document of text (UTF-8, or UTF-16 with a byte-order
-// mark); later documents are not looked at. A text without a document gives
+// mark); later documents are not parsed, only kept as text in
+// Document::trailing (for UTF-8 without a byte-order mark, whose character
+// positions map onto bytes). A text without a document gives
 // a document whose root is null. Syntax problems come back as
 // "yaml: line N: <problem>" in libyaml's words; aliases refer to the node
 // of their anchor, which must be complete (an alias inside its own anchor's

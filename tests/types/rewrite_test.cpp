@@ -388,6 +388,15 @@ TEST(RewritePlaybook, ChangedTaskKeepsItsOtherKeys) {
                 "      include_vars: f.yml\n");
 }
 
+TEST(RewritePlaybook, LaterDocumentsStayVerbatim) {
+  const std::string before = kHeader + "- hosts: all\n  roles: []\n...\nbare: second document\n--- # third\n"
+                                       "[ not,   reformatted ]\n";
+  EXPECT_EQ(rewritePlaybook(before, [](Playbook& p) { p.Roles.push_back("x"); }),
+            kHeader + "- hosts: all\n  roles:\n    - x\n...\nbare: second document\n--- # third\n"
+                      "[ not,   reformatted ]\n");
+  EXPECT_EQ(rewritePlaybook(kHeader + "- hosts: я\n--- b", [](Playbook&) {}), kHeader + "- hosts: я\n...\n--- b\n");
+}
+
 TEST(RewritePlaybook, AFileWithEveryModelFieldComesOutAsSpecifiedByteForByte) {
   const std::string spaced = kHeader +
                              "- {hosts: 'all', gather_facts: yes, pre_tasks: [{name: \"Include vars\","
