@@ -16,7 +16,8 @@ namespace fuzz_support {
 // exit.
 inline const std::string& WorkDir() {
   static const std::string dir = [] {
-    std::string tmpl = "/tmp/tamrosk-fuzz-XXXXXX";
+    // Memory-backed when there is such a file system: every write syncs.
+    std::string tmpl = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/tamrosk-fuzz-XXXXXX" : "/tmp/tamrosk-fuzz-XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr) ::abort();
     static std::string copy = tmpl;
     ::atexit([] {
