@@ -29,7 +29,8 @@ std::string_view runNumber(std::string_view text, size_t i, bool prefixOne, std:
   *runLength = end - i;
   std::string_view run = text.substr(i, end - i);
   if (prefixOne) {
-    buf->assign("1");
+    buf->clear();
+    buf->push_back('1');
     buf->append(run);
     return *buf;
   }
