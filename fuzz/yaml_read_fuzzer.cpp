@@ -9,6 +9,12 @@
 #include "utils/filesystem.h"
 #include "yaml_fuzz_support.h"
 
+// The one failure a rewrite may have: aliases written out where their
+// node no longer stands ahead of them, nesting past the writer's bound.
+static bool tooDeep(const utils::Error& err) {
+  return err.message().rfind("yaml: document nested deeper than", 0) == 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& dir = fuzz_support::WorkDir();
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -18,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (hosts) {
     for (int round = 0; round < 2; ++round) {
       if (round == 1) hosts->Ungrouped.Hosts["fuzz-added"] = {"10.0.0.1", 22, "root", "/usr/bin/python3"};
-      if (types::WriteHosts(dir, *hosts)) std::abort();
+      if (utils::Error err = types::WriteHosts(dir, *hosts)) {
+        if (tooDeep(err)) return 0;
+        std::abort();
+      }
       auto back = types::ReadHosts(dir);
       if (!back || back->Ungrouped.Hosts != hosts->Ungrouped.Hosts) std::abort();
     }
@@ -29,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (play) {
     for (int round = 0; round < 2; ++round) {
       if (round == 1) play->Roles.push_back("fuzz-added");
-      if (types::WritePlaybook(dir, *play)) std::abort();
+      if (utils::Error err = types::WritePlaybook(dir, *play)) {
+        if (tooDeep(err)) return 0;
+        std::abort();
+      }
       auto back = types::ReadPlaybook(dir);
       if (!back || !fuzz_support::SamePlay(*back, *play)) std::abort();
     }

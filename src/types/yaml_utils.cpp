@@ -6,8 +6,10 @@
 namespace types {
 
 utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::string_view trailing) {
+  auto yamlText = yaml::Emit(root);
+  if (!yamlText) return yamlText.error();
   std::string text(kYamlHeader);
-  text += yaml::Emit(root);
+  text += *yamlText;
   if (!trailing.empty()) {
     // The end marker closes the document written, so that what follows
     // cannot become part of it.

@@ -14,9 +14,11 @@ constexpr size_t kMaxSimpleKey = 128;
 
 class Emitter {
  public:
-  std::string Run(const Node* root) {
-    if (root == nullptr) return "";
+  utils::Result<std::string> Run(const Node* root) {
+    if (root == nullptr) return std::string();
     node(root, 0, Place::Root);
+    if (tooDeep_) return utils::Error("yaml: document nested deeper than " + std::to_string(kMaxEmitDepth) +
+                                      " levels cannot be written");
     return std::move(out_);
   }
 
@@ -83,6 +85,17 @@ class Emitter {
   // Writes n; the line is already written up to the indicator (":" after a
   // key, "- ", "? " or ": " for Compact) and n's own line content follows.
   void node(const Node* original, int column, Place place) {
+    // Bounds the recursion: the text is dropped anyway once too deep.
+    if (tooDeep_ || depth_ >= kMaxEmitDepth) {
+      tooDeep_ = true;
+      return;
+    }
+    ++depth_;
+    nodeAt(original, column, place);
+    --depth_;
+  }
+
+  void nodeAt(const Node* original, int column, Place place) {
     std::string alias;
     const Node* n = resolve(original, &alias);
     const char* sep = place == Place::Value ? " " : "";
@@ -190,12 +203,14 @@ class Emitter {
   }
 
   std::string out_;
+  int depth_ = 0;
+  bool tooDeep_ = false;
   std::unordered_map<const Node*, std::string> names_;
   std::unordered_set<std::string> used_;
 };
 
 }  // namespace
 
-std::string Emit(const Node* root) { return Emitter().Run(root); }
+utils::Result<std::string> Emit(const Node* root) { return Emitter().Run(root); }
 
 }  // namespace yaml

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "utils/error.h"
 #include "yaml/node.h"
 
 namespace yaml {
@@ -15,6 +16,10 @@ namespace yaml {
 // is not written before them, the first alias writes the node itself under
 // its anchor, so the text never refers to an anchor it has not defined.
 // Anchor names that would clash get a suffix. A null root gives "".
-std::string Emit(const Node* root);
+// Fails ("yaml: ...") only for a tree nested deeper than kMaxEmitDepth as
+// written (an alias written out where its node stands nests it there).
+utils::Result<std::string> Emit(const Node* root);
+
+inline constexpr int kMaxEmitDepth = 2000;
 
 }  // namespace yaml

@@ -15,7 +15,7 @@ std::string roundTrip(const std::string& text) {
   Document doc;
   doc.root = doc.NewNode(Kind::Mapping);
   doc.root->children = {doc.NewScalar("k", Style::Plain), doc.NewScalar(text)};
-  auto back = Parse(Emit(doc.root));
+  auto back = Parse(*Emit(doc.root));
   EXPECT_TRUE(back) << back.error().message();
   if (!back) return "<error>";
   Decoder d(1000);
@@ -34,7 +34,7 @@ TEST(Style, RoleListOfTheWorkedExample) {
   for (const char* r : roles) seq->children.push_back(doc.NewScalar(r));
   doc.root = doc.NewNode(Kind::Mapping);
   doc.root->children = {doc.NewScalar("roles", Style::Plain), seq};
-  EXPECT_EQ(Emit(doc.root),
+  EXPECT_EQ(*Emit(doc.root),
             "roles:\n"
             "  - nginx\n"
             "  - ::1\n"
@@ -142,7 +142,7 @@ TEST(Style, EachTextInItsForm) {
     Document doc;
     doc.root = doc.NewNode(Kind::Mapping);
     doc.root->children = {doc.NewScalar("k", Style::Plain), doc.NewScalar(c.text)};
-    EXPECT_EQ(Emit(doc.root), "k: " + c.written + (c.written.back() == '\n' ? "" : "\n")) << c.text;
+    EXPECT_EQ(*Emit(doc.root), "k: " + c.written + (c.written.back() == '\n' ? "" : "\n")) << c.text;
     EXPECT_EQ(roundTrip(c.text), c.text);
   }
 }
@@ -156,7 +156,7 @@ TEST(Style, BytesThatAreNotUtf8AreBinary) {
                         doc.NewScalar("b", Style::Plain), doc.NewScalar(longBytes)};
   std::string b64 = EncodeBase64(longBytes);
   ASSERT_EQ(b64.size(), 80u);
-  EXPECT_EQ(Emit(doc.root), "a: !!binary //4=\nb: !!binary |\n  " + b64.substr(0, 70) + "\n  " + b64.substr(70) + "\n");
+  EXPECT_EQ(*Emit(doc.root), "a: !!binary //4=\nb: !!binary |\n  " + b64.substr(0, 70) + "\n  " + b64.substr(70) + "\n");
   EXPECT_EQ(roundTrip(shortBytes), shortBytes);
   EXPECT_EQ(roundTrip(longBytes), longBytes);
 }
@@ -170,9 +170,9 @@ TEST(Style, KeysOverALineOr128BytesAreExplicit) {
   doc.root->children = {doc.NewScalar("a\nb"), inner, doc.NewScalar(std::string(60, '\xc3')),
                         doc.NewScalar("v")};
   std::string b64 = EncodeBase64(std::string(60, '\xc3'));
-  EXPECT_EQ(Emit(doc.root), "? |-\n  a\n  b\n: x: 1\n  y: 2\n? !!binary |\n  " + b64.substr(0, 70) + "\n  " +
+  EXPECT_EQ(*Emit(doc.root), "? |-\n  a\n  b\n: x: 1\n  y: 2\n? !!binary |\n  " + b64.substr(0, 70) + "\n  " +
                                 b64.substr(70) + "\n: v\n");
-  auto back = Parse(Emit(doc.root));
+  auto back = Parse(*Emit(doc.root));
   ASSERT_TRUE(back) << back.error().message();
   EXPECT_EQ((*back)->root->Key(0)->value, "a\nb");
   EXPECT_EQ((*back)->root->Value(0)->Pairs(), 2u);

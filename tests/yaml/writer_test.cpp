@@ -52,13 +52,13 @@ TEST(Writer, RewritesKeepTheMeaning) {
   for (const char* text : docs) {
     auto first = Parse(text);
     ASSERT_TRUE(first) << text << first.error().message();
-    std::string written = Emit((*first)->root);
+    std::string written = *Emit((*first)->root);
     auto second = Parse(written);
     ASSERT_TRUE(second) << text << "\nwritten:\n" << written << "\n" << second.error().message();
     std::string why;
     EXPECT_TRUE(same((*first)->root, (*second)->root, &why)) << text << "\nwritten:\n" << written << "\n" << why;
     // Writing what was written changes nothing more.
-    EXPECT_EQ(Emit((*second)->root), written) << text;
+    EXPECT_EQ(*Emit((*second)->root), written) << text;
   }
 }
 
@@ -74,7 +74,30 @@ TEST(Writer, AnAliasBeforeItsAnchorWritesTheNodeThere) {
   otherAlias->children.push_back(other);
   doc.root = doc.NewNode(Kind::Sequence);
   doc.root->children = {alias, shared, other, otherAlias};
-  EXPECT_EQ(Emit(doc.root), "- &x v\n- *x\n- &x_2 w\n- *x_2\n");
+  EXPECT_EQ(*Emit(doc.root), "- &x v\n- *x\n- &x_2 w\n- *x_2\n");
+}
+
+TEST(Writer, AChainOfAliasesWrittenOutTooDeepFailsInsteadOfOverflowing) {
+  // Each node holds an alias of the one before; written from the last one
+  // only, every alias must be written out in place, nesting them all.
+  Document doc;
+  Node* previous = doc.NewScalar("leaf", Style::Plain);
+  previous->props = doc.NewProps("", "n0");
+  for (int i = 1; i <= 5000; ++i) {
+    Node* alias = doc.NewNode(Kind::Alias);
+    alias->children.push_back(previous);
+    Node* seq = doc.NewNode(Kind::Sequence);
+    seq->children.push_back(alias);
+    seq->props = doc.NewProps("", "n" + std::to_string(i));
+    previous = seq;
+  }
+  doc.root = doc.NewNode(Kind::Sequence);
+  Node* last = doc.NewNode(Kind::Alias);
+  last->children.push_back(previous);
+  doc.root->children.push_back(last);
+  auto text = Emit(doc.root);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().message(), "yaml: document nested deeper than 2000 levels cannot be written");
 }
 
 }  // namespace
