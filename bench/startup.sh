@@ -5,7 +5,7 @@
 #   bash bench/startup.sh [path/to/tamrosk]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bin="${1:-$root/build/tamrosk}"
+bin="$(realpath "${1:-$root/build/tamrosk}")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
