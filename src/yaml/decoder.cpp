@@ -34,10 +34,7 @@ const Node* Decoder::Visit(const Node* node) {
   return node->Target();
 }
 
-bool Decoder::IsNull(const Node* node) {
-  const Node* n = node->Target();
-  return n->IsScalar() && Resolve(*n) == Type::Null;
-}
+bool Decoder::IsNull(const Node* node) { return IsNullScalar(*node); }
 
 void Decoder::problem(const Node* node, std::string text) {
   problems_.push_back("line " + std::to_string(node->Target()->line) + ": " + std::move(text));

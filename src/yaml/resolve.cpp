@@ -1,5 +1,6 @@
 #include "yaml/resolve.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -127,7 +128,9 @@ bool startsNumber(std::string_view t) { return !t.empty() && (isDigit(t[0]) || t
 }  // namespace
 
 std::optional<Integer> ParseInteger(std::string_view text) {
-  std::string t = withoutUnderscores(text);
+  std::string copy;
+  if (text.find('_') != std::string_view::npos) copy = withoutUnderscores(text);
+  std::string_view t = copy.empty() ? text : std::string_view(copy);
   Integer out;
   size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) out.negative = t[i++] == '-';
@@ -159,7 +162,13 @@ std::optional<double> ParseFloat(std::string_view text) {
   if (auto special = specialFloat(text)) return special;
   std::string t = withoutUnderscores(text);
   if (!isDecimalFloat(t)) return std::nullopt;
-  return std::strtod(t.c_str(), nullptr);
+  // from_chars reads no sign "+" and ignores the locale.
+  const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+  double value = 0;
+  auto result = std::from_chars(first, t.data() + t.size(), value);
+  // Beyond double's range: strtod gives the infinity or zero it comes to.
+  if (result.ec == std::errc::result_out_of_range) return std::strtod(std::string(t).c_str(), nullptr);
+  return value;
 }
 
 std::optional<bool> ParseBool(std::string_view t) {
@@ -193,6 +202,14 @@ Type ResolvePlain(std::string_view t) {
   }
   if (isDigit(c) && isTimestamp(t)) return Type::Timestamp;
   return Type::Str;
+}
+
+bool IsNullScalar(const Node& node) {
+  const Node& n = *node.Target();
+  if (!n.IsScalar()) return false;
+  std::string_view tag = n.Tag();
+  if (!tag.empty()) return tag.substr(0, kTagPrefix.size()) == kTagPrefix && tag.substr(kTagPrefix.size()) == "null";
+  return n.style == Style::Plain && isNullWord(n.value);
 }
 
 Type Resolve(const Node& node) {

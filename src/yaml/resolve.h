@@ -17,6 +17,10 @@ enum class Type : uint8_t { Null, Bool, Int, Float, Timestamp, Str, Binary, Merg
 // a quoted or block scalar is text; a plain scalar resolves by its text.
 Type Resolve(const Node& node);
 
+// Whether node (of an alias: its target) is a null scalar. Cheaper than
+// Resolve(node) == Type::Null.
+bool IsNullScalar(const Node& node);
+
 // The type a plain, untagged scalar of this text resolves to.
 Type ResolvePlain(std::string_view text);
 
