@@ -1,5 +1,10 @@
 // The two documents as the tool writes them fresh: the worked layouts, byte
 // for byte.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
@@ -172,13 +177,51 @@ TEST(Hosts, EmptyOrHeaderOnlyFileReadsAsEmptyTableAndWritesTheEmptyInventory) {
   }
 }
 
+TEST(Hosts, NamesAndValuesInTheirTextForms) {
+  TempDir dir;
+  tHostsConfig config;
+  config.Ungrouped.Hosts["1"] = THostProps{"::1", 0, "a\tb", "/usr/bin/python3"};
+  config.Ungrouped.Hosts["007"] = THostProps{"[::1]", 22, "a\nb", ""};
+  config.Ungrouped.Hosts["true"] = THostProps{"h", 22, "\xff\xfe", "x"};
+  config.Ungrouped.Hosts[""] = THostProps{};
+  ASSERT_FALSE(WriteHosts(dir.path(), config));
+  EXPECT_EQ(ReadFile(dir / "hosts.yml"), std::string(kHeader) +
+                                             "ungrouped:\n"
+                                             "  hosts:\n"
+                                             "    \"\":\n"
+                                             "      ansible_host: \"\"\n"
+                                             "      ansible_port: 0\n"
+                                             "      ansible_user: \"\"\n"
+                                             "      ansible_python_interpreter: \"\"\n"
+                                             "    \"1\":\n"
+                                             "      ansible_host: ::1\n"
+                                             "      ansible_port: 0\n"
+                                             "      ansible_user: \"a\\tb\"\n"
+                                             "      ansible_python_interpreter: /usr/bin/python3\n"
+                                             "    \"007\":\n"
+                                             "      ansible_host: '[::1]'\n"
+                                             "      ansible_port: 22\n"
+                                             "      ansible_user: |-\n"
+                                             "        a\n"
+                                             "        b\n"
+                                             "      ansible_python_interpreter: \"\"\n"
+                                             "    \"true\":\n"
+                                             "      ansible_host: h\n"
+                                             "      ansible_port: 22\n"
+                                             "      ansible_user: !!binary //4=\n"
+                                             "      ansible_python_interpreter: x\n");
+  auto back = ReadHosts(dir.path());
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->Ungrouped.Hosts, config.Ungrouped.Hosts);
+}
+
 TEST(Hosts, ExplicitKeyForNamesOver128Bytes) {
   TempDir dir;
-  const std::string n129(129, 'h'), n128(128, 'h');
+  const std::string n130(130, 'h'), n128(128, 'h');
   tHostsConfig config;
-  config.Ungrouped.Hosts[n129] = props("10.0.0.9", 22, "root");
+  config.Ungrouped.Hosts[n130] = props("10.0.0.9", 22, "root");
   ASSERT_FALSE(WriteHosts(dir.path(), config));
-  EXPECT_EQ(ReadFile(dir / "hosts.yml"), std::string(kHeader) + "ungrouped:\n  hosts:\n    ? " + n129 +
+  EXPECT_EQ(ReadFile(dir / "hosts.yml"), std::string(kHeader) + "ungrouped:\n  hosts:\n    ? " + n130 +
                                              "\n    : ansible_host: 10.0.0.9\n"
                                              "      ansible_port: 22\n"
                                              "      ansible_user: root\n"
@@ -195,6 +238,29 @@ TEST(Hosts, ExplicitKeyForNamesOver128Bytes) {
                                              "      ansible_port: 22\n"
                                              "      ansible_user: root\n"
                                              "      ansible_python_interpreter: /usr/bin/python3\n");
+}
+
+TEST(Hosts, AFailedRewriteLeavesTheOldFile) {
+  TempDir dir;
+  testing_support::WriteFile(dir / "hosts.yml", kDefaultHosts);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // Files of this child may not grow past 100 bytes: the write fails
+    // half-way, as on a full disk.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    auto config = ReadHosts(dir.path());
+    if (!config) ::_exit(2);
+    config->Ungrouped.Hosts["web"] = props("10.0.0.2", 22, "deploy");
+    utils::Error err = WriteHosts(dir.path(), *config);
+    ::_exit(err.message() == "write " + dir.path() + "/hosts.yml: file too large" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(dir / "hosts.yml"), kDefaultHosts);
 }
 
 TEST(YamlUtils, WriteEmptyYamlReplacesAFileWithTheHeader) {
