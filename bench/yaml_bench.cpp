@@ -32,8 +32,8 @@ std::string inventory(int hosts) {
   for (int i = 0; i < hosts; ++i) ids[static_cast<size_t>(i)] = i;
   for (int i : ids) {
     s += "    host-" + std::to_string(i) + ":\n";
-    s += "      ansible_host: 10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
-         std::to_string(i % 256) + "\n";
+    s += "      ansible_host: 10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) +
+         "." + std::to_string(i % 256) + "\n";
     s += "      ansible_port: " + std::to_string(22 + i % 3) + "\n";
     s += "      ansible_user: deploy\n";
     s += "      ansible_python_interpreter: /usr/bin/python3\n";
@@ -80,8 +80,8 @@ void runSize(int hosts, const std::string& dir, int fd) {
   struct rusage ru;
   getrusage(RUSAGE_SELF, &ru);
   char line[256];
-  int n = std::snprintf(line, sizeof line, "%d %zu %.4f %.4f %.4f %ld\n", hosts, text.size(), best.libyaml, best.read,
-                        best.write, ru.ru_maxrss);
+  int n = std::snprintf(line, sizeof line, "%d %zu %.4f %.4f %.4f %ld\n", hosts, text.size(), best.libyaml,
+                        best.read, best.write, ru.ru_maxrss);
   if (write(fd, line, static_cast<size_t>(n)) != n) std::abort();
 }
 

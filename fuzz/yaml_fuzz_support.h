@@ -17,7 +17,8 @@ namespace fuzz_support {
 inline const std::string& WorkDir() {
   static const std::string dir = [] {
     // Memory-backed when there is such a file system: every write syncs.
-    std::string tmpl = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/tamrosk-fuzz-XXXXXX" : "/tmp/tamrosk-fuzz-XXXXXX";
+    std::string tmpl =
+        ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/tamrosk-fuzz-XXXXXX" : "/tmp/tamrosk-fuzz-XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr) ::abort();
     static std::string copy = tmpl;
     ::atexit([] {
@@ -31,7 +32,8 @@ inline const std::string& WorkDir() {
 }
 
 inline bool SamePlay(const types::Playbook& a, const types::Playbook& b) {
-  return a.Hosts == b.Hosts && a.GatherFacts == b.GatherFacts && a.PreTasks == b.PreTasks && a.Roles == b.Roles;
+  return a.Hosts == b.Hosts && a.GatherFacts == b.GatherFacts && a.PreTasks == b.PreTasks &&
+         a.Roles == b.Roles;
 }
 
 }  // namespace fuzz_support

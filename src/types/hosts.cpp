@@ -38,10 +38,14 @@ void decodeHost(yaml::Decoder& d, const yaml::Node* node, THostProps* out) {
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.THostProps")) return;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
     std::string_view k = keyOf(key);
-    if (k == kHost) d.Text(value, &out->Host);
-    else if (k == kPort) d.Uint16(value, &out->Port);
-    else if (k == kUser) d.Text(value, &out->User);
-    else if (k == kInterpreter) d.Text(value, &out->Interpreter);
+    if (k == kHost)
+      d.Text(value, &out->Host);
+    else if (k == kPort)
+      d.Uint16(value, &out->Port);
+    else if (k == kUser)
+      d.Text(value, &out->User);
+    else if (k == kInterpreter)
+      d.Text(value, &out->Interpreter);
   });
 }
 
@@ -179,13 +183,15 @@ class HostsWriter {
         THostProps before;
         decodeHost(d, pairs[i].second, &before);
         if (!(before == it->second)) *changed = true;
-        entries.push_back({it->first, key(pairs[i].first, it->first), host(pairs[i].second, before, it->second)});
+        entries.push_back(
+            {it->first, key(pairs[i].first, it->first), host(pairs[i].second, before, it->second)});
       }
     }
     if (namesRead != hosts_.size()) *changed = true;
     const size_t kept = entries.size();
     for (auto it = hosts_.begin(); it != hosts_.end(); ++it) {
-      if (!done.count(it->first)) entries.push_back({it->first, TextNode(out_, it->first), fullHost(it->second)});
+      if (!done.count(it->first))
+        entries.push_back({it->first, TextNode(out_, it->first), fullHost(it->second)});
     }
     // A table the tool wrote is in order already: then only the new hosts
     // need sorting, and merging them in is linear.
@@ -197,7 +203,8 @@ class HostsWriter {
     } else {
       std::stable_sort(entries.begin(), entries.end(), less);
     }
-    yaml::Node* map = source != nullptr ? yaml::Editable(out_, read, !*changed) : out_.NewNode(yaml::Kind::Mapping);
+    yaml::Node* map =
+        source != nullptr ? yaml::Editable(out_, read, !*changed) : out_.NewNode(yaml::Kind::Mapping);
     map->children.clear();
     map->children.reserve(2 * entries.size() + others.size());
     for (const Entry& e : entries) {

@@ -24,7 +24,8 @@ constexpr std::initializer_list<std::string_view> kTaskOrder = {kName, kIncludeV
 
 // A play with no sources attached, for comparisons.
 bool samePlay(const Playbook& a, const Playbook& b) {
-  return a.Hosts == b.Hosts && a.GatherFacts == b.GatherFacts && a.PreTasks == b.PreTasks && a.Roles == b.Roles;
+  return a.Hosts == b.Hosts && a.GatherFacts == b.GatherFacts && a.PreTasks == b.PreTasks &&
+         a.Roles == b.Roles;
 }
 
 std::string_view keyOf(const yaml::Node* key) {
@@ -36,8 +37,10 @@ void decodeTask(yaml::Decoder& d, const yaml::Node* n, Task* out) {
   if (!d.ExpectMapping(n, "types.Task")) return;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
     std::string_view k = keyOf(key);
-    if (k == kName) d.Text(value, &out->Name);
-    else if (k == kIncludeVars) d.Text(value, &out->IncludeVars);
+    if (k == kName)
+      d.Text(value, &out->Name);
+    else if (k == kIncludeVars)
+      d.Text(value, &out->IncludeVars);
   });
 }
 
@@ -71,10 +74,14 @@ void decodePlay(yaml::Decoder& d, const yaml::Node* n, Playbook* out) {
   if (!d.ExpectMapping(n, "types.Playbook")) return;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
     std::string_view k = keyOf(key);
-    if (k == kHosts) d.Text(value, &out->Hosts);
-    else if (k == kGatherFacts) d.Bool(value, &out->GatherFacts);
-    else if (k == kPreTasks) decodeTasks(d, value, &out->PreTasks);
-    else if (k == kRoles) decodeRoles(d, value, &out->Roles);
+    if (k == kHosts)
+      d.Text(value, &out->Hosts);
+    else if (k == kGatherFacts)
+      d.Bool(value, &out->GatherFacts);
+    else if (k == kPreTasks)
+      decodeTasks(d, value, &out->PreTasks);
+    else if (k == kRoles)
+      decodeRoles(d, value, &out->Roles);
   });
 }
 
@@ -145,7 +152,8 @@ class PlayWriter {
     changed = force || before.PreTasks != after.PreTasks;
     slot = Slot(map, kPreTasks, changed);
     if (slot.rewrite) {
-      const yaml::Node* tasksRead = slot.current ? slot.current : (read ? yaml::Lookup(read, kPreTasks) : nullptr);
+      const yaml::Node* tasksRead =
+          slot.current ? slot.current : (read ? yaml::Lookup(read, kPreTasks) : nullptr);
       yaml::SetInOrder(out_, map, kPreTasks, tasks(tasksRead, after.PreTasks, Same(slot, changed)),
                        kPlayOrder);
     }
@@ -153,7 +161,8 @@ class PlayWriter {
     changed = force || before.Roles != after.Roles;
     slot = Slot(map, kRoles, changed);
     if (slot.rewrite) {
-      const yaml::Node* rolesRead = slot.current ? slot.current : (read ? yaml::Lookup(read, kRoles) : nullptr);
+      const yaml::Node* rolesRead =
+          slot.current ? slot.current : (read ? yaml::Lookup(read, kRoles) : nullptr);
       yaml::SetInOrder(out_, map, kRoles, roles(rolesRead, after.Roles, Same(slot, changed)), kPlayOrder);
     }
   }
@@ -191,7 +200,8 @@ class PlayWriter {
     auto text = [&](std::string_view key, const std::string& was, const std::string& now) {
       bool changed = force || was != now;
       FieldSlot slot = Slot(map, key, changed);
-      if (slot.rewrite) yaml::SetInOrder(out_, map, key, TextNode(out_, now, Same(slot, changed)), kTaskOrder);
+      if (slot.rewrite)
+        yaml::SetInOrder(out_, map, key, TextNode(out_, now, Same(slot, changed)), kTaskOrder);
     };
     text(kName, before.Name, after.Name);
     text(kIncludeVars, before.IncludeVars, after.IncludeVars);

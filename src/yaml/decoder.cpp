@@ -72,7 +72,8 @@ void Decoder::pairs(const Node* map, const std::function<void(const Node*, const
   // Repeated keys: the same kind and text, whatever the quoting. Small
   // mappings (records) are checked pair by pair, large ones (tables) by hash.
   auto repeated = [&](const Node* key, int firstLine) {
-    problem(key, "mapping key " + utils::Quote(key->value) + " already defined at line " + std::to_string(firstLine));
+    problem(key, "mapping key " + utils::Quote(key->value) + " already defined at line " +
+                     std::to_string(firstLine));
   };
   constexpr size_t kSmall = 16;
   if (map->Pairs() <= kSmall) {
@@ -107,7 +108,8 @@ void Decoder::pairs(const Node* map, const std::function<void(const Node*, const
   }
 }
 
-void Decoder::mergeInto(const Node* value, const std::function<void(const Node*, const Node*)>& fn, int depth) {
+void Decoder::mergeInto(const Node* value, const std::function<void(const Node*, const Node*)>& fn,
+                        int depth) {
   if (depth > kMaxMergeDepth) {
     if (fatal_.empty()) fatal_ = "yaml: line " + std::to_string(value->line) + ": merges nested too deep";
     return;

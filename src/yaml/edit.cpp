@@ -90,4 +90,3 @@ void SetInOrder(Document& out, Node* map, std::string_view key, Node* value,
 }
 
 }  // namespace yaml
-

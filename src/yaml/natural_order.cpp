@@ -23,7 +23,8 @@ bool isDigit(int r) { return r >= '0' && r <= '9'; }
 
 // The run of decimal digits of text from i, as a number without leading
 // zeros (optionally with a 1 put in front); *runLength gets its length.
-std::string_view runNumber(std::string_view text, size_t i, bool prefixOne, std::string* buf, size_t* runLength) {
+std::string_view runNumber(std::string_view text, size_t i, bool prefixOne, std::string* buf,
+                           size_t* runLength) {
   size_t end = i;
   while (end < text.size() && isDigit(static_cast<unsigned char>(text[end]))) ++end;
   *runLength = end - i;

@@ -36,9 +36,9 @@ struct Props {
 struct Node {
   Kind kind = Kind::Scalar;
   Style style = Style::Auto;
-  int line = 0;                 // 1-based line in the file read, 0 for a new node
-  std::string value;            // the text of a scalar
-  std::vector<Node*> children;  // items; key, value, key, value...; an alias's target
+  int line = 0;                  // 1-based line in the file read, 0 for a new node
+  std::string value;             // the text of a scalar
+  std::vector<Node*> children;   // items; key, value, key, value...; an alias's target
   const Props* props = nullptr;  // tag and anchor, rarely present: kept apart to keep nodes small
 
   // The explicit tag in full form ("tag:yaml.org,2002:str"), or empty.

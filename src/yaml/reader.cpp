@@ -76,7 +76,8 @@ Style styleOf(yaml_scalar_style_t style) {
 // bytes), or empty when only blanks follow. Input with a byte-order mark
 // (UTF-16, say) keeps nothing: its indexes do not map onto its bytes.
 std::string textAfter(std::string_view input, size_t index) {
-  if (input.size() >= 2 && ((input[0] == '\xff' && input[1] == '\xfe') || (input[0] == '\xfe' && input[1] == '\xff'))) {
+  if (input.size() >= 2 &&
+      ((input[0] == '\xff' && input[1] == '\xfe') || (input[0] == '\xfe' && input[1] == '\xff'))) {
     return "";
   }
   if (input.size() >= 3 && input.substr(0, 3) == "\xef\xbb\xbf") return "";

@@ -138,19 +138,27 @@ std::optional<Integer> ParseInteger(std::string_view text) {
   unsigned base = 10;
   if (t[i] == '0' && i + 1 < t.size()) {
     char p = t[i + 1];
-    if (p == 'x' || p == 'X') base = 16, i += 2;
-    else if (p == 'o' || p == 'O') base = 8, i += 2;
-    else if (p == 'b' || p == 'B') base = 2, i += 2;
-    else base = 8, i += 1;  // leading zero: octal
+    if (p == 'x' || p == 'X')
+      base = 16, i += 2;
+    else if (p == 'o' || p == 'O')
+      base = 8, i += 2;
+    else if (p == 'b' || p == 'B')
+      base = 2, i += 2;
+    else
+      base = 8, i += 1;  // leading zero: octal
   }
   if (i >= t.size() && base != 8) return std::nullopt;
   for (; i < t.size(); ++i) {
     char c = t[i];
     unsigned d;
-    if (isDigit(c)) d = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else return std::nullopt;
+    if (isDigit(c))
+      d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      d = static_cast<unsigned>(c - 'A' + 10);
+    else
+      return std::nullopt;
     if (d >= base) return std::nullopt;
     if (out.magnitude > (UINT64_MAX - d) / base) out.overflow = true;
     out.magnitude = out.magnitude * base + d;
@@ -208,7 +216,8 @@ bool IsNullScalar(const Node& node) {
   const Node& n = *node.Target();
   if (!n.IsScalar()) return false;
   std::string_view tag = n.Tag();
-  if (!tag.empty()) return tag.substr(0, kTagPrefix.size()) == kTagPrefix && tag.substr(kTagPrefix.size()) == "null";
+  if (!tag.empty())
+    return tag.substr(0, kTagPrefix.size()) == kTagPrefix && tag.substr(kTagPrefix.size()) == "null";
   return n.style == Style::Plain && isNullWord(n.value);
 }
 
@@ -240,20 +249,31 @@ std::string ShortTag(const Node& node) {
   const Node& n = *node.Target();
   std::string_view tag = n.Tag();
   if (!tag.empty() && tag != "!") {
-    if (tag.substr(0, kTagPrefix.size()) == kTagPrefix) return "!!" + std::string(tag.substr(kTagPrefix.size()));
+    if (tag.substr(0, kTagPrefix.size()) == kTagPrefix)
+      return "!!" + std::string(tag.substr(kTagPrefix.size()));
     return std::string(tag);
   }
   switch (Resolve(n)) {
-    case Type::Null: return "!!null";
-    case Type::Bool: return "!!bool";
-    case Type::Int: return "!!int";
-    case Type::Float: return "!!float";
-    case Type::Timestamp: return "!!timestamp";
-    case Type::Binary: return "!!binary";
-    case Type::Merge: return "!!merge";
-    case Type::Seq: return "!!seq";
-    case Type::Map: return "!!map";
-    default: return "!!str";
+    case Type::Null:
+      return "!!null";
+    case Type::Bool:
+      return "!!bool";
+    case Type::Int:
+      return "!!int";
+    case Type::Float:
+      return "!!float";
+    case Type::Timestamp:
+      return "!!timestamp";
+    case Type::Binary:
+      return "!!binary";
+    case Type::Merge:
+      return "!!merge";
+    case Type::Seq:
+      return "!!seq";
+    case Type::Map:
+      return "!!map";
+    default:
+      return "!!str";
   }
 }
 

@@ -19,9 +19,9 @@ struct Facts {
   bool validUtf8 = true;
   bool lineFeed = false;
   bool tab = false;
-  bool nonPrintable = false;   // the tab included
-  bool otherBreak = false;     // CR, U+0085, U+2028, U+2029
-  bool unicodeBreak = false;   // U+2028, U+2029: printable, yet breaks lines for YAML 1.1
+  bool nonPrintable = false;  // the tab included
+  bool otherBreak = false;    // CR, U+0085, U+2028, U+2029
+  bool unicodeBreak = false;  // U+2028, U+2029: printable, yet breaks lines for YAML 1.1
   bool spaceNextToBreak = false;
   bool spaceBeforeBreak = false;
 };
@@ -151,20 +151,48 @@ std::string DoubleQuoted(std::string_view v) {
     int r = utils::DecodeRune(v.substr(i), &len);
     if (r < 0) r = static_cast<unsigned char>(v[i]);  // never for UTF-8 input
     switch (r) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case 0: out += "\\0"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\v': out += "\\v"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      case 0x1B: out += "\\e"; break;
-      case kNel: out += "\\N"; break;
-      case kLineSep: out += "\\L"; break;
-      case kParaSep: out += "\\P"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case 0:
+        out += "\\0";
+        break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case 0x1B:
+        out += "\\e";
+        break;
+      case kNel:
+        out += "\\N";
+        break;
+      case kLineSep:
+        out += "\\L";
+        break;
+      case kParaSep:
+        out += "\\P";
+        break;
       default:
         if (isPrintable(r)) {
           out.append(v, i, len);

@@ -17,8 +17,9 @@ class Emitter {
   utils::Result<std::string> Run(const Node* root) {
     if (root == nullptr) return std::string();
     node(root, 0, Place::Root);
-    if (tooDeep_) return utils::Error("yaml: document nested deeper than " + std::to_string(kMaxEmitDepth) +
-                                      " levels cannot be written");
+    if (tooDeep_)
+      return utils::Error("yaml: document nested deeper than " + std::to_string(kMaxEmitDepth) +
+                          " levels cannot be written");
     return std::move(out_);
   }
 
@@ -136,18 +137,24 @@ class Emitter {
       out_ += sep;
       out_ += p;
       out_ += '\n';
-      if (n->IsSequence()) items(n, inner, false);
-      else pairs(n, inner, false);
+      if (n->IsSequence())
+        items(n, inner, false);
+      else
+        pairs(n, inner, false);
       return;
     }
     if (place == Place::Compact) {
-      if (n->IsSequence()) items(n, inner, true);
-      else pairs(n, inner, true);
+      if (n->IsSequence())
+        items(n, inner, true);
+      else
+        pairs(n, inner, true);
       return;
     }
     if (place == Place::Value) out_ += '\n';
-    if (n->IsSequence()) items(n, inner, false);
-    else pairs(n, inner, false);
+    if (n->IsSequence())
+      items(n, inner, false);
+    else
+      pairs(n, inner, false);
   }
 
   // Items at dash column; the first on the current line when compact.

@@ -1,11 +1,10 @@
 // The two documents as the tool writes them fresh: the worked layouts, byte
 // for byte.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "types/hosts.h"

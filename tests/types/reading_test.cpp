@@ -33,9 +33,10 @@ TEST(ReadHosts, PortNotations) {
     const char* written;
     uint16_t port;
   } cases[] = {
-      {"22", 22},    {"0x16", 22}, {"022", 18},   {"0o26", 22},   {"0b10110", 22}, {"+22", 22}, {"2_2", 22},
-      {"22.9", 22},  {"2.2e1", 22}, {"65535", 65535}, {"0", 0},   {"~", 0},         {"", 0},     {"null", 0},
-      {"!!int \"22\"", 22}, {"!!float 22.5", 22}, {"-0", 0}, {"1e-9999", 0}, {"-0.5", 0},
+      {"22", 22},  {"0x16", 22}, {"022", 18},          {"0o26", 22},         {"0b10110", 22}, {"+22", 22},
+      {"2_2", 22}, {"22.9", 22}, {"2.2e1", 22},        {"65535", 65535},     {"0", 0},        {"~", 0},
+      {"", 0},     {"null", 0},  {"!!int \"22\"", 22}, {"!!float 22.5", 22}, {"-0", 0},       {"1e-9999", 0},
+      {"-0.5", 0},
   };
   for (const Case& c : cases) {
     auto config = readHosts(oneHost(std::string("      ansible_port: ") + c.written + "\n"));
@@ -73,10 +74,10 @@ TEST(ReadHosts, PortProblems) {
 }
 
 TEST(ReadHosts, TextFieldsKeepTheExactCharacters) {
-  auto config = readHosts(oneHost(
-      "      ansible_host: 022\n"
-      "      ansible_user: yes\n"
-      "      ansible_python_interpreter: !!binary L3Vzci9iaW4vcHl0aG9uMw==\n"));
+  auto config =
+      readHosts(oneHost("      ansible_host: 022\n"
+                        "      ansible_user: yes\n"
+                        "      ansible_python_interpreter: !!binary L3Vzci9iaW4vcHl0aG9uMw==\n"));
   ASSERT_TRUE(config) << config.error().message();
   EXPECT_EQ(config->Ungrouped.Hosts["h"], (THostProps{"022", 0, "yes", "/usr/bin/python3"}));
 }
@@ -98,8 +99,9 @@ TEST(ReadHosts, ExtraKeysAndGroupsAreAccepted) {
 }
 
 TEST(ReadHosts, NullTableAndNullKeys) {
-  for (std::string content : {kHeader + "ungrouped:\n", kHeader + "ungrouped:\n  hosts: ~\n", kHeader + "other: 1\n",
-                              kHeader + "ungrouped:\n  hosts:\n    ~: {ansible_host: x}\n"}) {
+  for (std::string content :
+       {kHeader + "ungrouped:\n", kHeader + "ungrouped:\n  hosts: ~\n", kHeader + "other: 1\n",
+        kHeader + "ungrouped:\n  hosts:\n    ~: {ansible_host: x}\n"}) {
     auto config = readHosts(content);
     ASSERT_TRUE(config) << content << config.error().message();
     EXPECT_TRUE(config->Ungrouped.Hosts.empty()) << content;
@@ -111,9 +113,12 @@ TEST(ReadHosts, MessagesForTheWrongShapes) {
     std::string content;
     std::string message;
   } cases[] = {
-      {kHeader + "- a\n", "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!seq into types.tHostsConfig"},
-      {kHeader + "hello\n", "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `hello` into types.tHostsConfig"},
-      {kHeader + "ungrouped: [1]\n", "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!seq into types.tUngrouped"},
+      {kHeader + "- a\n",
+       "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!seq into types.tHostsConfig"},
+      {kHeader + "hello\n",
+       "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `hello` into types.tHostsConfig"},
+      {kHeader + "ungrouped: [1]\n",
+       "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!seq into types.tUngrouped"},
       {kHeader + "ungrouped:\n  hosts: [a, b]\n",
        "yaml: unmarshal errors:\n  line 4: cannot unmarshal !!seq into types.THosts"},
       {kHeader + "ungrouped:\n  hosts:\n    h: 1\n",
@@ -127,7 +132,8 @@ TEST(ReadHosts, MessagesForTheWrongShapes) {
        "yaml: unmarshal errors:\n  line 6: cannot unmarshal !!str `x` into uint16\n"
        "  line 8: cannot unmarshal !!float `1.5e9` into uint16\n"
        "  line 9: cannot unmarshal !!seq into types.THostProps"},
-      {kHeader + "ungrouped:\n  hosts:\n    web:\n      ansible_host: a\n    \"web\":\n      ansible_host: b\n",
+      {kHeader +
+           "ungrouped:\n  hosts:\n    web:\n      ansible_host: a\n    \"web\":\n      ansible_host: b\n",
        "yaml: unmarshal errors:\n  line 7: mapping key \"web\" already defined at line 5"},
       {kHeader + "ungrouped:\n  hosts:\n    \"a\\\"b\\t\": {}\n    'a\"b\t': {}\n",
        "yaml: unmarshal errors:\n  line 6: mapping key \"a\\\"b\\t\" already defined at line 5"},
@@ -135,7 +141,8 @@ TEST(ReadHosts, MessagesForTheWrongShapes) {
        "yaml: unmarshal errors:\n  line 7: mapping key \"ansible_host\" already defined at line 6"},
       {kHeader + "ungrouped:\n  hosts:\n    h:\n      ansible_host: a: b\n",
        "yaml: line 6: mapping values are not allowed in this context"},
-      {kHeader + "ungrouped:\n  hosts:\n   bad\n    h: {}\n", "yaml: line 6: mapping values are not allowed in this context"},
+      {kHeader + "ungrouped:\n  hosts:\n   bad\n    h: {}\n",
+       "yaml: line 6: mapping values are not allowed in this context"},
       {kHeader + "a: [1, 2\n", "yaml: line 4: did not find expected ',' or ']'"},
       {kHeader + "a: @x\n", "yaml: line 3: found character that cannot start any token"},
       {kHeader + "a: \"x\n", "yaml: line 4: found unexpected end of stream"},
@@ -162,7 +169,8 @@ TEST(ReadHosts, DefaultInventoryWithPort70000OnLine7) {
                           "      ansible_user: root\n"
                           "      ansible_python_interpreter: /usr/bin/python3\n");
   ASSERT_FALSE(config);
-  EXPECT_EQ(config.error().message(), "yaml: unmarshal errors:\n  line 7: cannot unmarshal !!int `70000` into uint16");
+  EXPECT_EQ(config.error().message(),
+            "yaml: unmarshal errors:\n  line 7: cannot unmarshal !!int `70000` into uint16");
 }
 
 TEST(ReadHosts, TheWholeLanguage) {
@@ -247,9 +255,9 @@ TEST(ReadPlaybook, GatherFactsSpellings) {
   struct Case {
     const char* written;
     bool value;
-  } cases[] = {{"true", true},   {"True", true},    {"TRUE", true},   {"false", false}, {"False", false},
-               {"FALSE", false}, {"yes", true},     {"\"yes\"", true}, {"'Y'", true},    {"on", true},
-               {"ON", true},     {"no", false},     {"'off'", false}, {"N", false},     {"!!bool true", true}};
+  } cases[] = {{"true", true},   {"True", true}, {"TRUE", true},    {"false", false}, {"False", false},
+               {"FALSE", false}, {"yes", true},  {"\"yes\"", true}, {"'Y'", true},    {"on", true},
+               {"ON", true},     {"no", false},  {"'off'", false},  {"N", false},     {"!!bool true", true}};
   for (const Case& c : cases) {
     auto play = readPlaybook(kHeader + "- hosts: all\n  gather_facts: " + c.written + "\n");
     ASSERT_TRUE(play) << c.written << ": " << play.error().message();
@@ -260,7 +268,8 @@ TEST(ReadPlaybook, GatherFactsSpellings) {
     ASSERT_FALSE(play) << bad;
   }
   auto play = readPlaybook(kHeader + "- hosts: all\n  gather_facts: \"true\"\n");
-  EXPECT_EQ(play.error().message(), "yaml: unmarshal errors:\n  line 4: cannot unmarshal !!str `true` into bool");
+  EXPECT_EQ(play.error().message(),
+            "yaml: unmarshal errors:\n  line 4: cannot unmarshal !!str `true` into bool");
 }
 
 TEST(ReadPlaybook, FirstPlayOfSeveral) {
@@ -283,7 +292,8 @@ TEST(ReadPlaybook, FirstPlayOfSeveral) {
 }
 
 TEST(ReadPlaybook, NoPlay) {
-  for (std::string content : {std::string(), kHeader, kHeader + "[]\n", kHeader + "- ~\n- null\n", kHeader + "~\n"}) {
+  for (std::string content :
+       {std::string(), kHeader, kHeader + "[]\n", kHeader + "- ~\n- null\n", kHeader + "~\n"}) {
     auto play = readPlaybook(content);
     ASSERT_FALSE(play) << content;
     EXPECT_EQ(play.error().message(), "в playbook.yml нет ни одного плея") << content;
@@ -301,12 +311,16 @@ TEST(ReadPlaybook, MessagesForTheWrongShapes) {
     std::string content;
     std::string message;
   } cases[] = {
-      {newSpace + "  roles: nginx\n", "yaml: unmarshal errors:\n  line 8: cannot unmarshal !!str `nginx` into []string"},
-      {kHeader + "hosts: all\n", "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!map into []types.Playbook"},
-      {kHeader + "- all\n", "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `all` into types.Playbook"},
+      {newSpace + "  roles: nginx\n",
+       "yaml: unmarshal errors:\n  line 8: cannot unmarshal !!str `nginx` into []string"},
+      {kHeader + "hosts: all\n",
+       "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!map into []types.Playbook"},
+      {kHeader + "- all\n",
+       "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `all` into types.Playbook"},
       {kHeader + "- pre_tasks: {name: x}\n",
        "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!map into []types.Task"},
-      {kHeader + "- pre_tasks: [x]\n", "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `x` into types.Task"},
+      {kHeader + "- pre_tasks: [x]\n",
+       "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `x` into types.Task"},
       {kHeader + "- hosts: [a]\n  roles: [[a]]\n  pre_tasks: [{name: {}}]\n",
        "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!seq into string\n"
        "  line 4: cannot unmarshal !!seq into string\n"

@@ -59,23 +59,24 @@ std::string rewritePlaybook(const std::string& content, Change change) {
 const THostProps kWeb{"10.0.0.2", 22, "deploy", "/usr/bin/python3"};
 
 TEST(RewriteHosts, GroupsHostVariablesAndStylesOutsideTheModelStay) {
-  const std::string before = kHeader +
-                             "ungrouped:\n"
-                             "  hosts:\n"
-                             "    db:\n"
-                             "      ansible_host: 10.0.0.5\n"
-                             "      ansible_become: yes\n"
-                             "      custom_port: \"22\"\n"
-                             "      note: 'kept'\n"
-                             "      text: |\n"
-                             "        two\n"
-                             "        lines\n"
-                             "  vars:\n"
-                             "    ansible_ssh_common_args: -o StrictHostKeyChecking=no\n"
-                             "webservers:\n"
-                             "  hosts:\n"
-                             "    db: ~\n"
-                             "  vars: {http_port: 80, empty: [], when: !!str 2024-01-02, odd: \"a\\u2028b\"}\n";
+  const std::string before =
+      kHeader +
+      "ungrouped:\n"
+      "  hosts:\n"
+      "    db:\n"
+      "      ansible_host: 10.0.0.5\n"
+      "      ansible_become: yes\n"
+      "      custom_port: \"22\"\n"
+      "      note: 'kept'\n"
+      "      text: |\n"
+      "        two\n"
+      "        lines\n"
+      "  vars:\n"
+      "    ansible_ssh_common_args: -o StrictHostKeyChecking=no\n"
+      "webservers:\n"
+      "  hosts:\n"
+      "    db: ~\n"
+      "  vars: {http_port: 80, empty: [], when: !!str 2024-01-02, odd: \"a\\u2028b\"}\n";
   std::string after = rewriteHosts(before, [](THosts& h) { h["web"] = kWeb; });
   EXPECT_EQ(after, kHeader +
                        "ungrouped:\n"
@@ -137,19 +138,20 @@ TEST(RewriteHosts, AbsentFieldsStayAbsentAndChangedOnesTakeTheirPlace) {
 }
 
 TEST(RewriteHosts, ModelValuesComeOutInTheWritersStyle) {
-  const std::string before = kHeader +
-                             "ungrouped:\n"
-                             "  hosts:\n"
-                             "    'default': {ansible_host: \"127.0.0.1\", ansible_port: 0x16, ansible_user: 'root',"
-                             " ansible_python_interpreter: /usr/bin/python3}\n";
+  const std::string before =
+      kHeader +
+      "ungrouped:\n"
+      "  hosts:\n"
+      "    'default': {ansible_host: \"127.0.0.1\", ansible_port: 0x16, ansible_user: 'root',"
+      " ansible_python_interpreter: /usr/bin/python3}\n";
   EXPECT_EQ(rewriteHosts(before, [](THosts&) {}), kHeader +
-                                                       "ungrouped:\n"
-                                                       "  hosts:\n"
-                                                       "    default:\n"
-                                                       "      ansible_host: 127.0.0.1\n"
-                                                       "      ansible_port: 22\n"
-                                                       "      ansible_user: root\n"
-                                                       "      ansible_python_interpreter: /usr/bin/python3\n");
+                                                      "ungrouped:\n"
+                                                      "  hosts:\n"
+                                                      "    default:\n"
+                                                      "      ansible_host: 127.0.0.1\n"
+                                                      "      ansible_port: 22\n"
+                                                      "      ansible_user: root\n"
+                                                      "      ansible_python_interpreter: /usr/bin/python3\n");
 }
 
 TEST(RewriteHosts, RemovedHostGoesAndOthersKeepTheirExtras) {
@@ -213,18 +215,19 @@ TEST(RewriteHosts, HostsMergedIntoTheTableAreWrittenOnce) {
                              "  hosts:\n"
                              "    <<: {a: {ansible_host: merged}, b: {ansible_host: merged}}\n"
                              "    b: {ansible_host: own}\n";
-  EXPECT_EQ(rewriteHosts(before, [](THosts& h) { h["c"].Host = "new"; }), kHeader +
-                                                                             "ungrouped:\n"
-                                                                             "  hosts:\n"
-                                                                             "    a:\n"
-                                                                             "      ansible_host: merged\n"
-                                                                             "    b:\n"
-                                                                             "      ansible_host: own\n"
-                                                                             "    c:\n"
-                                                                             "      ansible_host: new\n"
-                                                                             "      ansible_port: 0\n"
-                                                                             "      ansible_user: \"\"\n"
-                                                                             "      ansible_python_interpreter: \"\"\n");
+  EXPECT_EQ(rewriteHosts(before, [](THosts& h) { h["c"].Host = "new"; }),
+            kHeader +
+                "ungrouped:\n"
+                "  hosts:\n"
+                "    a:\n"
+                "      ansible_host: merged\n"
+                "    b:\n"
+                "      ansible_host: own\n"
+                "    c:\n"
+                "      ansible_host: new\n"
+                "      ansible_port: 0\n"
+                "      ansible_user: \"\"\n"
+                "      ansible_python_interpreter: \"\"\n");
 }
 
 TEST(RewriteHosts, ChangingAnAliasedHostCopiesIt) {
@@ -249,17 +252,17 @@ TEST(RewriteHosts, AddingToAFileWithoutUngroupedAddsItLast) {
   const std::string before = kHeader + "all:\n  vars: {a: 1}\n";
   EXPECT_EQ(rewriteHosts(before, [](THosts&) {}), kHeader + "all:\n  vars:\n    a: 1\n");
   EXPECT_EQ(rewriteHosts(before, [](THosts& h) { h["web"] = kWeb; }), kHeader +
-                                                                           "all:\n"
-                                                                           "  vars:\n"
-                                                                           "    a: 1\n"
-                                                                           "ungrouped:\n"
-                                                                           "  hosts:\n"
-                                                                           "    web:\n"
-                                                                           "      ansible_host: 10.0.0.2\n"
-                                                                           "      ansible_port: 22\n"
-                                                                           "      ansible_user: deploy\n"
-                                                                           "      ansible_python_interpreter: "
-                                                                           "/usr/bin/python3\n");
+                                                                          "all:\n"
+                                                                          "  vars:\n"
+                                                                          "    a: 1\n"
+                                                                          "ungrouped:\n"
+                                                                          "  hosts:\n"
+                                                                          "    web:\n"
+                                                                          "      ansible_host: 10.0.0.2\n"
+                                                                          "      ansible_port: 22\n"
+                                                                          "      ansible_user: deploy\n"
+                                                                          "      ansible_python_interpreter: "
+                                                                          "/usr/bin/python3\n");
 }
 
 const std::string kNewPlaybook = kHeader +
@@ -339,17 +342,18 @@ TEST(RewritePlaybook, RoleAliasesAndAnchorsStay) {
                              "    - &second app\n"
                              "- hosts: db\n"
                              "  roles: [*second]\n";
-  EXPECT_EQ(rewritePlaybook(before, [](Playbook& p) { p.Roles.push_back("db"); }), kHeader +
-                                                                                       "- hosts: all\n"
-                                                                                       "  vars:\n"
-                                                                                       "    main_role: &main nginx\n"
-                                                                                       "  roles:\n"
-                                                                                       "    - *main\n"
-                                                                                       "    - &second app\n"
-                                                                                       "    - db\n"
-                                                                                       "- hosts: db\n"
-                                                                                       "  roles:\n"
-                                                                                       "    - *second\n");
+  EXPECT_EQ(rewritePlaybook(before, [](Playbook& p) { p.Roles.push_back("db"); }),
+            kHeader +
+                "- hosts: all\n"
+                "  vars:\n"
+                "    main_role: &main nginx\n"
+                "  roles:\n"
+                "    - *main\n"
+                "    - &second app\n"
+                "    - db\n"
+                "- hosts: db\n"
+                "  roles:\n"
+                "    - *second\n");
   // Removing the anchored role keeps the alias of the second play working.
   std::string removed = rewritePlaybook(before, [](Playbook& p) { p.Roles.pop_back(); });
   EXPECT_EQ(removed, kHeader +
@@ -389,12 +393,15 @@ TEST(RewritePlaybook, ChangedTaskKeepsItsOtherKeys) {
 }
 
 TEST(RewritePlaybook, LaterDocumentsStayVerbatim) {
-  const std::string before = kHeader + "- hosts: all\n  roles: []\n...\nbare: second document\n--- # third\n"
-                                       "[ not,   reformatted ]\n";
+  const std::string before = kHeader +
+                             "- hosts: all\n  roles: []\n...\nbare: second document\n--- # third\n"
+                             "[ not,   reformatted ]\n";
   EXPECT_EQ(rewritePlaybook(before, [](Playbook& p) { p.Roles.push_back("x"); }),
-            kHeader + "- hosts: all\n  roles:\n    - x\n...\nbare: second document\n--- # third\n"
-                      "[ not,   reformatted ]\n");
-  EXPECT_EQ(rewritePlaybook(kHeader + "- hosts: я\n--- b", [](Playbook&) {}), kHeader + "- hosts: я\n...\n--- b\n");
+            kHeader +
+                "- hosts: all\n  roles:\n    - x\n...\nbare: second document\n--- # third\n"
+                "[ not,   reformatted ]\n");
+  EXPECT_EQ(rewritePlaybook(kHeader + "- hosts: я\n--- b", [](Playbook&) {}),
+            kHeader + "- hosts: я\n...\n--- b\n");
 }
 
 TEST(RewritePlaybook, AFileWithEveryModelFieldComesOutAsSpecifiedByteForByte) {

@@ -4,14 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <set>
 
@@ -159,7 +158,8 @@ TEST(RemoveFile, RemovesOneFile) {
   WriteFile(dir / "v.yml", "x");
   ASSERT_FALSE(RemoveFile(dir / "v.yml"));
   EXPECT_FALSE(Exists(dir / "v.yml"));
-  EXPECT_EQ(RemoveFile(dir / "v.yml").message(), "remove " + dir.path() + "/v.yml: no such file or directory");
+  EXPECT_EQ(RemoveFile(dir / "v.yml").message(),
+            "remove " + dir.path() + "/v.yml: no such file or directory");
 }
 
 TEST(PathExists, CountsEveryKindOfEntry) {

@@ -9,10 +9,10 @@ namespace yaml {
 namespace {
 
 TEST(Limits, DeepNestingIsRefused) {
-  for (std::string text : {std::string(100000, '[') , std::string(5000, '{') + "a: 1",
-                           [] {
+  for (std::string text : {std::string(100000, '['), std::string(5000, '{') + "a: 1", [] {
                              std::string s;
-                             for (int i = 0; i < 2000; ++i) s += std::string(static_cast<size_t>(i), ' ') + "- \n";
+                             for (int i = 0; i < 2000; ++i)
+                               s += std::string(static_cast<size_t>(i), ' ') + "- \n";
                              return s;
                            }()}) {
     auto doc = Parse(text);
@@ -44,10 +44,11 @@ TEST(Limits, AliasExpansionEndsWithAnError) {
   const Node* root = d.Visit((*doc)->root);
   d.ForEachPair(root, [&](const Node*, const Node* value) {
     const Node* v = d.Visit(value);
-    if (v && v->IsMapping()) d.ForEachPair(v, [&](const Node*, const Node* x) {
-      std::string s;
-      d.Text(x, &s);
-    });
+    if (v && v->IsMapping())
+      d.ForEachPair(v, [&](const Node*, const Node* x) {
+        std::string s;
+        d.Text(x, &s);
+      });
   });
   EXPECT_TRUE(d.Aborted());
   EXPECT_EQ(d.Finish().message(), "yaml: document contains excessive aliasing");

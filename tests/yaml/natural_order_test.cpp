@@ -14,23 +14,18 @@ namespace {
 TEST(NaturalLess, PairsInOrder) {
   // Each pair: the first comes strictly before the second.
   const char* pairs[][2] = {
-      {"web", "web1"},       // a beginning comes first
-      {"web2", "web10"},     // digit runs by value
-      {"x1.9", "x1.10"},
-      {"web1", "web01"},     // same value: the shorter run
-      {"web01", "web001"},
-      {"a1a", "a01"},        // runs 1 and 01: equal values, the shorter run first
-      {"db-1", "dba"},       // a non-letter before a letter
-      {"1host", "ahost"},    // ...also at the first position
-      {"h1a", "h1-"},        // but after a digit the letter comes first
-      {"Web", "web"},        // letters by code point: upper case first
-      {"web", "веб"},        // Latin before Cyrillic
-      {"сервер-1", "сервер-2"},
-      {"a-b", "a.b"},        // two non-letters without digits: code point
-      {"a105", "a1005"},     // 0 after a non-zero digit: both runs get a leading 1
-      {"a10", "a100"},
-      {"default", "web2"},
-      {"", "a"},
+      {"web", "web1"},                              // a beginning comes first
+      {"web2", "web10"},                            // digit runs by value
+      {"x1.9", "x1.10"},        {"web1", "web01"},  // same value: the shorter run
+      {"web01", "web001"},      {"a1a", "a01"},     // runs 1 and 01: equal values, the shorter run first
+      {"db-1", "dba"},                              // a non-letter before a letter
+      {"1host", "ahost"},                           // ...also at the first position
+      {"h1a", "h1-"},                               // but after a digit the letter comes first
+      {"Web", "web"},                               // letters by code point: upper case first
+      {"web", "веб"},                               // Latin before Cyrillic
+      {"сервер-1", "сервер-2"}, {"a-b", "a.b"},     // two non-letters without digits: code point
+      {"a105", "a1005"},                            // 0 after a non-zero digit: both runs get a leading 1
+      {"a10", "a100"},          {"default", "web2"}, {"", "a"},
   };
   for (auto& p : pairs) {
     EXPECT_TRUE(NaturalLess(p[0], p[1])) << p[0] << " < " << p[1];

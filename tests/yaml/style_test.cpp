@@ -1,10 +1,11 @@
 // The forms the writer chooses for texts, and that each reads back as the
 // same text.
+#include "yaml/style.h"
+
 #include <gtest/gtest.h>
 
 #include "yaml/decoder.h"
 #include "yaml/reader.h"
-#include "yaml/style.h"
 #include "yaml/writer.h"
 
 namespace yaml {
@@ -26,9 +27,10 @@ std::string roundTrip(const std::string& text) {
 }
 
 TEST(Style, RoleListOfTheWorkedExample) {
-  const char* roles[] = {"nginx", "::1", "fe80::1", "админ", "[::1]", "{{ host }}", "a: b", "- x", "a #1",
-                         "a: it's", "-", "22", "0755", "1_000", "1e3", "0x1F", "2024-01-02", "1:20", "yes",
-                         "off", "true", "~", "", "a\tb", "a\nb"};
+  const char* roles[] = {"nginx", "::1",  "fe80::1",    "админ", "[::1]", "{{ host }}", "a: b",
+                         "- x",   "a #1", "a: it's",    "-",     "22",    "0755",       "1_000",
+                         "1e3",   "0x1F", "2024-01-02", "1:20",  "yes",   "off",        "true",
+                         "~",     "",     "a\tb",       "a\nb"};
   Document doc;
   Node* seq = doc.NewNode(Kind::Sequence);
   for (const char* r : roles) seq->children.push_back(doc.NewScalar(r));
@@ -156,7 +158,8 @@ TEST(Style, BytesThatAreNotUtf8AreBinary) {
                         doc.NewScalar("b", Style::Plain), doc.NewScalar(longBytes)};
   std::string b64 = EncodeBase64(longBytes);
   ASSERT_EQ(b64.size(), 80u);
-  EXPECT_EQ(*Emit(doc.root), "a: !!binary //4=\nb: !!binary |\n  " + b64.substr(0, 70) + "\n  " + b64.substr(70) + "\n");
+  EXPECT_EQ(*Emit(doc.root),
+            "a: !!binary //4=\nb: !!binary |\n  " + b64.substr(0, 70) + "\n  " + b64.substr(70) + "\n");
   EXPECT_EQ(roundTrip(shortBytes), shortBytes);
   EXPECT_EQ(roundTrip(longBytes), longBytes);
 }
@@ -171,7 +174,7 @@ TEST(Style, KeysOverALineOr128BytesAreExplicit) {
                         doc.NewScalar("v")};
   std::string b64 = EncodeBase64(std::string(60, '\xc3'));
   EXPECT_EQ(*Emit(doc.root), "? |-\n  a\n  b\n: x: 1\n  y: 2\n? !!binary |\n  " + b64.substr(0, 70) + "\n  " +
-                                b64.substr(70) + "\n: v\n");
+                                 b64.substr(70) + "\n: v\n");
   auto back = Parse(*Emit(doc.root));
   ASSERT_TRUE(back) << back.error().message();
   EXPECT_EQ((*back)->root->Key(0)->value, "a\nb");

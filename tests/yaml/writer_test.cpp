@@ -22,7 +22,8 @@ bool same(const Node* a, const Node* b, std::string* why, int depth = 0) {
     return true;
   }
   if (a->Tag() != b->Tag()) return *why = "tag differs at line " + std::to_string(a->line), false;
-  if (a->children.size() != b->children.size()) return *why = "size differs at line " + std::to_string(a->line), false;
+  if (a->children.size() != b->children.size())
+    return *why = "size differs at line " + std::to_string(a->line), false;
   for (size_t i = 0; i < a->children.size(); ++i) {
     if (!same(a->children[i], b->children[i], why, depth + 1)) return false;
   }
@@ -56,7 +57,9 @@ TEST(Writer, RewritesKeepTheMeaning) {
     auto second = Parse(written);
     ASSERT_TRUE(second) << text << "\nwritten:\n" << written << "\n" << second.error().message();
     std::string why;
-    EXPECT_TRUE(same((*first)->root, (*second)->root, &why)) << text << "\nwritten:\n" << written << "\n" << why;
+    EXPECT_TRUE(same((*first)->root, (*second)->root, &why)) << text << "\nwritten:\n"
+                                                             << written << "\n"
+                                                             << why;
     // Writing what was written changes nothing more.
     EXPECT_EQ(*Emit((*second)->root), written) << text;
   }
