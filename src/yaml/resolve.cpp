@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 
 namespace yaml {
 namespace {
@@ -117,10 +116,33 @@ bool isTimestamp(std::string_view t) {
   return false;
 }
 
+// "^[-+]?[0-9][0-9_]*(?::[0-5]?[0-9])+(?:\.[0-9_]*)?$", by hand: a regular
+// expression engine that recurses per character would overflow the stack
+// on long texts.
 bool isSexagesimal(std::string_view t) {
-  static const std::regex kSexagesimal("^[-+]?[0-9][0-9_]*(?::[0-5]?[0-9])+(?:\\.[0-9_]*)?$");
-  if (t.find(':') == std::string_view::npos) return false;
-  return std::regex_match(t.begin(), t.end(), kSexagesimal);
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  if (i >= t.size() || !isDigit(t[i])) return false;
+  while (i < t.size() && (isDigit(t[i]) || t[i] == '_')) ++i;
+  int groups = 0;
+  while (i < t.size() && t[i] == ':') {
+    ++i;
+    if (i + 1 < t.size() && isDigit(t[i]) && isDigit(t[i + 1])) {
+      if (t[i] > '5') return false;
+      i += 2;
+    } else if (i < t.size() && isDigit(t[i])) {
+      ++i;
+    } else {
+      return false;
+    }
+    ++groups;
+  }
+  if (groups == 0) return false;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && (isDigit(t[i]) || t[i] == '_')) ++i;
+  }
+  return i == t.size();
 }
 
 bool startsNumber(std::string_view t) { return !t.empty() && (isDigit(t[0]) || t[0] == '+' || t[0] == '-'); }

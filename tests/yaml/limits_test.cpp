@@ -4,6 +4,7 @@
 
 #include "yaml/decoder.h"
 #include "yaml/reader.h"
+#include "yaml/style.h"
 
 namespace yaml {
 namespace {
@@ -67,6 +68,14 @@ TEST(Limits, ModestAliasUseDecodes) {
   EXPECT_FALSE(d.Finish());
   // Every merge source gives its pairs: l0 2, l1 10 x 2, l2 and target 10 x 20.
   EXPECT_EQ(pairs, 2 + 20 + 200 + 200);
+}
+
+TEST(Limits, LongTextsAreFormattedWithoutDeepRecursion) {
+  std::string clock = "1";
+  for (int i = 0; i < 200000; ++i) clock += ":1";
+  EXPECT_EQ(FormatAuto(clock, 2).text, '"' + clock + '"');
+  std::string notClock = clock + "x";
+  EXPECT_EQ(FormatAuto(notClock, 2).text, notClock);
 }
 
 }  // namespace
