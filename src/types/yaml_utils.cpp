@@ -6,10 +6,9 @@
 namespace types {
 
 utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::string_view trailing) {
-  auto yamlText = yaml::Emit(root);
+  auto yamlText = yaml::Emit(root, std::string(kYamlHeader));
   if (!yamlText) return yamlText.error();
-  std::string text(kYamlHeader);
-  text += *yamlText;
+  std::string& text = *yamlText;
   if (!trailing.empty()) {
     // The end marker closes the document written, so that what follows
     // cannot become part of it.

@@ -14,8 +14,10 @@ constexpr size_t kMaxSimpleKey = 128;
 
 class Emitter {
  public:
+  explicit Emitter(std::string prefix) : out_(std::move(prefix)) {}
+
   utils::Result<std::string> Run(const Node* root) {
-    if (root == nullptr) return std::string();
+    if (root == nullptr) return std::move(out_);
     node(root, 0, Place::Root);
     if (tooDeep_)
       return utils::Error("yaml: document nested deeper than " + std::to_string(kMaxEmitDepth) +
@@ -81,6 +83,13 @@ class Emitter {
     return p;
   }
 
+  // Whether FormatScalar gives the scalar's own text, plain.
+  static bool writtenAsIs(const Node& n) {
+    if (n.value.empty()) return false;
+    if (n.style == Style::Plain) return PlainAllowed(n.value);
+    return n.style == Style::Auto && AutoIsPlain(n.value);
+  }
+
   static bool isEmptyCollection(const Node* n) { return !n->IsScalar() && n->children.empty(); }
 
   // Writes n; the line is already written up to the indicator (":" after a
@@ -112,6 +121,14 @@ class Emitter {
     // in from the owning key or indicator (at the root: the root's column).
     const int inner = place == Place::Root ? 0 : column + 2;
     if (n->IsScalar()) {
+      if (writtenAsIs(*n)) {
+        // The common case, without building the text apart.
+        out_ += sep;
+        out_ += p;
+        out_ += n->value;
+        out_ += '\n';
+        return;
+      }
       ScalarText s = FormatScalar(*n, place == Place::Root ? 2 : column + 2);
       if (p.empty() && s.text.empty()) {
         // A plain null: nothing after the indicator, and no trailing space.
@@ -218,6 +235,8 @@ class Emitter {
 
 }  // namespace
 
-utils::Result<std::string> Emit(const Node* root) { return Emitter().Run(root); }
+utils::Result<std::string> Emit(const Node* root, std::string prefix) {
+  return Emitter(std::move(prefix)).Run(root);
+}
 
 }  // namespace yaml

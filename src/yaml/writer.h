@@ -18,7 +18,8 @@ namespace yaml {
 // Anchor names that would clash get a suffix. A null root gives "".
 // Fails ("yaml: ...") only for a tree nested deeper than kMaxEmitDepth as
 // written (an alias written out where its node stands nests it there).
-utils::Result<std::string> Emit(const Node* root);
+// The text follows prefix (a header, say), which saves copying it over.
+utils::Result<std::string> Emit(const Node* root, std::string prefix = {});
 
 inline constexpr int kMaxEmitDepth = 2000;
 
