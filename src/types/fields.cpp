@@ -20,13 +20,19 @@ yaml::Node* withAnchor(yaml::Document& out, yaml::Node* n, const yaml::Node* sam
 
 }  // namespace
 
+bool KeepsText(const yaml::Node* same, const std::string& text) {
+  return reusable(same, text) && yaml::AutoIsPlain(text);
+}
+
+bool KeepsPort(const yaml::Node* same, uint16_t port) { return reusable(same, std::to_string(port)); }
+
 yaml::Node* TextNode(yaml::Document& out, const std::string& text, const yaml::Node* same) {
-  if (reusable(same, text) && yaml::AutoIsPlain(text)) return const_cast<yaml::Node*>(same);
+  if (KeepsText(same, text)) return const_cast<yaml::Node*>(same);
   return withAnchor(out, out.NewScalar(text), same);
 }
 
 yaml::Node* PortNode(yaml::Document& out, uint16_t port, const yaml::Node* same) {
-  if (reusable(same, std::to_string(port))) return const_cast<yaml::Node*>(same);
+  if (KeepsPort(same, port)) return const_cast<yaml::Node*>(same);
   return withAnchor(out, out.NewScalar(std::to_string(port), yaml::Style::Plain), same);
 }
 

@@ -17,6 +17,11 @@ yaml::Node* TextNode(yaml::Document& out, const std::string& text, const yaml::N
 yaml::Node* PortNode(yaml::Document& out, uint16_t port, const yaml::Node* same = nullptr);
 yaml::Node* BoolNode(yaml::Document& out, bool value, const yaml::Node* same = nullptr);
 
+// Whether TextNode / PortNode would give same itself: it is written as the
+// writer would write text / port anew.
+bool KeepsText(const yaml::Node* same, const std::string& text);
+bool KeepsPort(const yaml::Node* same, uint16_t port);
+
 // How a rewrite treats one field of a record read from a file. A changed
 // field is written anew. An unchanged field is written anew in the
 // writer's style when it is one of the mapping's own keys, unless its value

@@ -236,14 +236,28 @@ class HostsWriter {
       setHostFields(map, before, after, false);
       return map->children.empty() ? const_cast<yaml::Node*>(read) : map;
     }
-    // Edit a scratch copy first: a host that comes out as it was read is
-    // used as it is.
-    yaml::Node scratch = *target;
-    setHostFields(&scratch, before, after, false);
-    if (!read->IsAlias() && scratch.children == target->children) return const_cast<yaml::Node*>(read);
+    // A host that comes out as it was read is used as it is.
+    if (!read->IsAlias() && before == after && writtenAsRead(target, after))
+      return const_cast<yaml::Node*>(read);
     yaml::Node* map = yaml::Editable(out_, read, before == after);
-    map->children = std::move(scratch.children);
+    setHostFields(map, before, after, false);
     return map;
+  }
+
+  // Whether an unchanged host's own model fields are already in the
+  // writer's form, so that rewriting them changes nothing.
+  static bool writtenAsRead(const yaml::Node* map, const THostProps& p) {
+    auto own = [&](std::string_view key) {
+      int i = yaml::FindOwnKey(map, key);
+      return i < 0 ? nullptr : map->Value(static_cast<size_t>(i));
+    };
+    auto text = [&](std::string_view key, const std::string& value) {
+      const yaml::Node* v = own(key);
+      return v == nullptr || v->IsAlias() || KeepsText(v, value);
+    };
+    const yaml::Node* port = own(kPort);
+    return text(kHost, p.Host) && text(kUser, p.User) && text(kInterpreter, p.Interpreter) &&
+           (port == nullptr || port->IsAlias() || KeepsPort(port, p.Port));
   }
 
   // force: a new host, which carries every field.
