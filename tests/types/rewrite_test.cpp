@@ -402,6 +402,10 @@ TEST(RewritePlaybook, LaterDocumentsStayVerbatim) {
                 "[ not,   reformatted ]\n");
   EXPECT_EQ(rewritePlaybook(kHeader + "- hosts: я\n--- b", [](Playbook&) {}),
             kHeader + "- hosts: я\n...\n--- b\n");
+  // A line starting with "..." that is no end marker begins the next
+  // document implicitly; the marker written before it keeps it out.
+  EXPECT_EQ(rewritePlaybook(kHeader + "  - hosts: a\n...x: 1\n", [](Playbook&) {}),
+            kHeader + "- hosts: a\n...\n...x: 1\n");
 }
 
 TEST(RewritePlaybook, AFileWithEveryModelFieldComesOutAsSpecifiedByteForByte) {
