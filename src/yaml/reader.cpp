@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "utils/quote.h"
+
 namespace yaml {
 namespace {
 
@@ -88,6 +90,18 @@ std::string textAfter(std::string_view input, size_t index) {
   }
   std::string_view rest = input.substr(byte);
   if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos) return "";
+  // libyaml decodes ahead of what it parses: characters it refuses there
+  // would fail the next read of a file that kept them closer to the first
+  // document. Such text is no YAML anyone can read; it is not kept.
+  for (size_t i = 0; i < rest.size();) {
+    size_t len = 1;
+    int r = utils::DecodeRune(rest.substr(i), &len);
+    bool allowed = r == '\t' || r == '\n' || r == '\r' || (r >= 0x20 && r <= 0x7E) || r == 0x85 ||
+                   (r >= 0xA0 && r <= 0xD7FF) || (r >= 0xE000 && r <= 0xFFFD) ||
+                   (r >= 0x10000 && r <= 0x10FFFF);
+    if (!allowed) return "";
+    i += len;
+  }
   return std::string(rest);
 }
 
