@@ -73,7 +73,7 @@ Error replaceFile(const std::string& path, std::string_view bytes) {
   const std::string target = resolveTarget(path);
   mode_t mode = 0644;
   bool existed = false;
-  struct stat st;
+  struct stat st = {};
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return PathError("open", path, EISDIR);
     existed = true;
@@ -96,6 +96,9 @@ Error replaceFile(const std::string& path, std::string_view bytes) {
     mode &= ~mask;
   }
   if (::fchmod(fd.get(), mode) != 0) return fail(PathError("open", path, errno));
+  // The replacement keeps the old file's owner where the process may set it
+  // (as root); otherwise it belongs to the process, as a new file would.
+  if (existed) (void)!::fchown(fd.get(), st.st_uid, st.st_gid);
   if (Error err = writeAll(fd.get(), bytes, path)) return fail(err);
   if (::fsync(fd.get()) != 0) return fail(PathError("write", path, errno));
   if (fd.close() != 0) return fail(PathError("write", path, errno));

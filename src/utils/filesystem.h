@@ -12,8 +12,9 @@ namespace utils {
 // Writes text as the whole content of path, adding nothing. The new content
 // goes to a temporary file in the same directory that is flushed and renamed
 // over path, so a failed write leaves the old file as it was. An existing
-// file keeps its mode; a new one gets 0644 before the umask. A symlinked
-// path is written through to its target.
+// file keeps its mode (and its owner, where the process may set it); a new
+// one gets 0644 before the umask. A symlinked path is written through to
+// its target.
 Error WriteStringFile(const std::string& path, std::string_view text);
 // The same for bytes that the program carries (the scaffold resources).
 Error SaveStaticFile(const std::string& path, std::string_view bytes);

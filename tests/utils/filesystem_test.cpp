@@ -91,13 +91,23 @@ TEST(WriteStringFile, WritesExactlyTheTextWithMode0644LessUmask) {
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"a", "b", "empty"}));
 }
 
-TEST(WriteStringFile, ReplacingKeepsTheModeOfTheOldFile) {
+TEST(WriteStringFile, ReplacingKeepsTheModeAndOwnerOfTheOldFile) {
   TempDir dir;
   WriteFile(dir / "f", "a much longer old content\n");
   ::chmod((dir / "f").c_str(), 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir / "f").c_str(), 1234, 5678), 0);
+  }
   ASSERT_FALSE(WriteStringFile(dir / "f", "new"));
   EXPECT_EQ(ReadFile(dir / "f"), "new");
   EXPECT_EQ(Mode(dir / "f"), 0640u);
+  if (root) {
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+  }
 }
 
 TEST(WriteStringFile, WritesThroughASymlinkToItsTarget) {
