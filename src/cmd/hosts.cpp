@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "cmd/host_address.h"
@@ -90,6 +91,8 @@ cli::Completion hostsRemoveValidateArgs(cli::Command&, const cli::Args&, std::st
   for (const auto& [name, props] : config->Ungrouped.Hosts) {
     if (name.starts_with(toComplete)) completion.candidates.push_back(name);
   }
+  // Offered in the order `hosts list` shows them.
+  std::stable_sort(completion.candidates.begin(), completion.candidates.end(), types::HostNameLess);
   return completion;
 }
 

@@ -12,7 +12,6 @@
 #include "utils/console.h"
 #include "utils/filesystem.h"
 #include "utils/path.h"
-#include "yaml/natural_order.h"
 
 namespace space_worker {
 namespace {
@@ -38,7 +37,7 @@ utils::Error SpaceWorker::ListHosts() {
   std::vector<const types::THosts::value_type*> hosts;
   for (const auto& entry : config->Ungrouped.Hosts) hosts.push_back(&entry);
   std::stable_sort(hosts.begin(), hosts.end(),
-                   [](const auto* a, const auto* b) { return yaml::NaturalLess(a->first, b->first); });
+                   [](const auto* a, const auto* b) { return types::HostNameLess(a->first, b->first); });
   std::string text = "Хосты:\n";
   for (const auto* entry : hosts) {
     const auto& [name, props] = *entry;

@@ -309,4 +309,6 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
                    config.source ? std::string_view(config.source->doc->trailing) : std::string_view());
 }
 
+bool HostNameLess(std::string_view a, std::string_view b) { return yaml::NaturalLess(a, b); }
+
 }  // namespace types

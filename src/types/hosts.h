@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "utils/error.h"
 
@@ -35,6 +36,11 @@ struct tHostsConfig {
   // the file held outside the model. Empty for a record built from scratch.
   std::shared_ptr<const HostsSource> source;
 };
+
+// The order in which hosts.yml lists host names: runs of digits by their
+// value (web2 before web10), letters by code point. Lists shown to the user
+// follow it too.
+bool HostNameLess(std::string_view a, std::string_view b);
 
 // Reads and decodes hosts.yml of dir. A missing host table reads as an
 // empty one. Errors: the file system's ("open <path>: ..."), or "yaml: ...".
