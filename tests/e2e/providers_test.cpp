@@ -1,0 +1,91 @@
+// The role-name and host-name candidate providers, through completion
+// requests to the built program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::InDir;
+using testing_support::RunTamrosk;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string kHeader = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n";
+const std::string kDone = "Completion ended with directive: DirectiveDefault\n";
+
+struct ProviderCase {
+  std::vector<std::string> args;
+  std::string out;
+  int status;
+};
+
+void runCases(const std::vector<ProviderCase>& cases, const std::string& cwd) {
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += "[" + a + "] ";
+    auto r = RunTamrosk(c.args, InDir(cwd));
+    EXPECT_EQ(r.out, c.out) << line;
+    EXPECT_EQ(r.status, c.status) << line;
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, kDone) << line;
+    }
+  }
+}
+
+TEST(Providers, RoleNamesComeFromThePlayInItsOrder) {
+  TempDir dir;
+  WriteFile(dir / "playbook.yml", kHeader + "- hosts: all\n  roles:\n    - web\n    - db\n    - web2\n    - web\n");
+  runCases(
+      {
+          {{"__complete", "role", "remove", "we"}, "web\nweb2\nweb\n:0\n", 0},
+          {{"__complete", "role", "rm", ""}, "web\ndb\nweb2\nweb\n:0\n", 0},
+          {{"__complete", "role", "remove", "web", ""}, "web\ndb\nweb2\nweb\n:0\n", 0},
+          {{"__complete", "install", "db", "d"}, "db\n:0\n", 0},
+          {{"__completeNoDesc", "install", "x"}, ":0\n", 0},
+      },
+      dir.path());
+}
+
+TEST(Providers, WorkdirFromTheLineIsUsed) {
+  TempDir dir;
+  TempDir other;
+  WriteFile(other / "playbook.yml", kHeader + "- roles: [a, b]\n");
+  WriteFile(other / "hosts.yml", kHeader + "ungrouped:\n  hosts:\n    web10:\n    web2:\n    db:\n");
+  runCases(
+      {
+          {{"__complete", "role", "remove", "--workdir", other.path(), ""}, "a\nb\n:0\n", 0},
+          {{"__complete", "--workdir=" + other.path(), "install", "b"}, "b\n:0\n", 0},
+          {{"__complete", "hosts", "remove", "--workdir", other.path(), ""}, "db\nweb2\nweb10\n:0\n", 0},
+          {{"__complete", "hosts", "rm", "--workdir", other.path(), "w"}, "web2\nweb10\n:0\n", 0},
+      },
+      dir.path());
+}
+
+TEST(Providers, FailuresGoToStandardOutputWithStatusOne) {
+  TempDir dir;
+  runCases(
+      {
+          {{"__complete", "role", "remove", ""}, "open " + dir.path() + "/playbook.yml: no such file or directory\n",
+           1},
+          {{"__complete", "install", ""}, "open " + dir.path() + "/playbook.yml: no such file or directory\n", 1},
+          {{"__complete", "hosts", "remove", ""}, "open " + dir.path() + "/hosts.yml: no such file or directory\n",
+           1},
+      },
+      dir.path());
+  WriteFile(dir / "playbook.yml", kHeader);
+  WriteFile(dir / "hosts.yml", kHeader + "ungrouped:\n  hosts:\n    a:\n      ansible_port: 70000\n");
+  runCases(
+      {
+          {{"__complete", "role", "remove", ""}, "в playbook.yml нет ни одного плея\n", 1},
+          {{"__complete", "hosts", "remove", ""},
+           "yaml: unmarshal errors:\n  line 6: cannot unmarshal !!int `70000` into uint16\n", 1},
+      },
+      dir.path());
+}
+
+}  // namespace
