@@ -2,6 +2,7 @@
 // turns back into text. It knows nothing of the documents it carries.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -101,14 +102,25 @@ class Document {
 
  private:
   // Nodes come from chunks that never move, so pointers to them stay valid.
-  static constexpr size_t kChunk = 4096;
+  // Chunks grow from small to large: a chunk is constructed (and so
+  // touched) whole, and the small documents of a completion request must
+  // not pay page faults for thousands of nodes they never use.
+  static constexpr size_t kFirstChunk = 32;
+  static constexpr size_t kLargestChunk = 4096;
   Node* slot() {
-    if (count_ % kChunk == 0) chunks_.push_back(std::make_unique<Node[]>(kChunk));
-    return &chunks_.back()[count_++ % kChunk];
+    if (used_ == capacity_) {
+      capacity_ = capacity_ == 0 ? kFirstChunk : std::min(capacity_ * 2, kLargestChunk);
+      chunks_.push_back(std::make_unique<Node[]>(capacity_));
+      used_ = 0;
+    }
+    ++count_;
+    return &chunks_.back()[used_++];
   }
 
   std::vector<std::unique_ptr<Node[]>> chunks_;
   size_t count_ = 0;
+  size_t used_ = 0;      // nodes handed out of the last chunk
+  size_t capacity_ = 0;  // size of the last chunk
   std::deque<Props> props_;
   std::vector<std::shared_ptr<const Document>> others_;
 };
