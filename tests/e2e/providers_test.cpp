@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/space_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -15,7 +16,7 @@ using testing_support::RunTamrosk;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kHeader = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n";
+const std::string& kHeader = testing_support::kYamlHeaderText;
 const std::string kDone = "Completion ended with directive: DirectiveDefault\n";
 
 struct ProviderCase {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/space_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,7 +20,7 @@ using testing_support::RunTamrosk;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kHeader = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n";
+const std::string& kHeader = testing_support::kYamlHeaderText;
 
 class SpaceOps : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/run.h"
+#include "support/space_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -14,7 +15,7 @@ using testing_support::ReadFile;
 using testing_support::RunTamrosk;
 using testing_support::TempDir;
 
-const std::string kHeader = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n";
+const std::string& kHeader = testing_support::kYamlHeaderText;
 
 TEST(SpaceCreate, MakesTheWholeLayout) {
   TempDir dir;
@@ -27,21 +28,8 @@ TEST(SpaceCreate, MakesTheWholeLayout) {
   for (const char* d : {"", "/roles", "/library", "/vars"}) {
     EXPECT_EQ(Mode(sp + d), 0755u) << d;
   }
-  EXPECT_EQ(ReadFile(sp + "/hosts.yml"), kHeader +
-                                             "ungrouped:\n"
-                                             "  hosts:\n"
-                                             "    default:\n"
-                                             "      ansible_host: 127.0.0.1\n"
-                                             "      ansible_port: 22\n"
-                                             "      ansible_user: root\n"
-                                             "      ansible_python_interpreter: /usr/bin/python3\n");
-  EXPECT_EQ(ReadFile(sp + "/playbook.yml"), kHeader +
-                                                "- hosts: all\n"
-                                                "  gather_facts: true\n"
-                                                "  pre_tasks:\n"
-                                                "    - name: Include vars\n"
-                                                "      include_vars: vars/{{ inventory_hostname }}.vars.yml\n"
-                                                "  roles: []\n");
+  EXPECT_EQ(ReadFile(sp + "/hosts.yml"), testing_support::kNewSpaceHosts);
+  EXPECT_EQ(ReadFile(sp + "/playbook.yml"), testing_support::kNewSpacePlaybook);
   EXPECT_EQ(ReadFile(sp + "/default.host.txt"), "default");
   EXPECT_EQ(ReadFile(sp + "/.gitignore"), "# Jet Brains IDEA\n/.idea/\n\n# Other\n*.bak");
   EXPECT_EQ(ReadFile(sp + "/.editorconfig").size(), 198u);

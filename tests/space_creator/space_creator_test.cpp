@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "space_creator/resources.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 #include "types/hosts.h"
 #include "types/yaml_utils.h"
@@ -28,28 +29,9 @@ constexpr char kHeader[] = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n"
 
 const ServerProps kDefaults{"default", "127.0.0.1", 22, "root"};
 
-struct Outcome {
-  utils::Error err;
-  std::string out;
-};
+using testing_support::Outcome;
 
-// Runs op with standard output sent to a file and returns what it printed.
-Outcome capture(const std::function<utils::Error()>& op) {
-  std::fflush(stdout);
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr) throw std::runtime_error("tmpfile failed");
-  int saved = ::dup(STDOUT_FILENO);
-  ::dup2(::fileno(file), STDOUT_FILENO);
-  Outcome outcome{op(), ""};
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  std::rewind(file);
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) outcome.out.append(buf, n);
-  std::fclose(file);
-  return outcome;
-}
+using testing_support::CaptureStdout;
 
 // Every entry below dir (not dir itself), one a line in path order, with its kind, octal mode
 // and, for files, the content: equal snapshots mean equal trees.
@@ -97,7 +79,7 @@ class CreateSpaceTest : public ::testing::Test {
 
   Outcome create(utils::LogVerbose verbose, const std::string& name, const ServerProps& props = kDefaults) {
     auto creator = NewSpaceCreator(verbose, tmp_.path());
-    return capture([&] { return creator.CreateSpace(name, props); });
+    return CaptureStdout([&] { return creator.CreateSpace(name, props); });
   }
 
   TempDir tmp_;
@@ -192,7 +174,7 @@ TEST_F(CreateSpaceTest, LogLinesByVerbosity) {
     const std::string workDir = tmp_ / ("w" + std::to_string(c.verbose));
     ASSERT_EQ(::mkdir(workDir.c_str(), 0755), 0);
     auto creator = NewSpaceCreator(c.verbose, workDir);
-    Outcome got = capture([&] { return creator.CreateSpace("demo", kDefaults); });
+    Outcome got = CaptureStdout([&] { return creator.CreateSpace("demo", kDefaults); });
     EXPECT_FALSE(got.err) << got.err.message();
 
     std::string want;

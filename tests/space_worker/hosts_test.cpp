@@ -292,7 +292,7 @@ TEST_F(HostsTest, GetDefaultHostReturnsTheFileByteForByte) {
   ASSERT_EQ(::unlink(Path("default.host.txt").c_str()), 0);
   SpaceWorker worker = space_worker::NewSpaceWorker(3, space_);
   utils::Result<std::string> name = std::string();
-  Outcome res = Capture([&] {
+  Outcome res = CaptureStdout([&] {
     name = worker.GetDefaultHost();
     return utils::Error();
   });

@@ -135,7 +135,7 @@ TEST_F(RolesTest, CreateRoleOverAnExistingDirectoryWarnsAndChangesNothing) {
 TEST_F(RolesTest, CreateRoleOutsideASpaceFailsOnTheFirstSubdirectory) {
   testing_support::TempDir empty;
   SpaceWorker worker = space_worker::NewSpaceWorker(1, empty.path());
-  Outcome res = Capture([&] { return worker.CreateRole("nginx"); });
+  Outcome res = CaptureStdout([&] { return worker.CreateRole("nginx"); });
   ASSERT_TRUE(res.err);
   EXPECT_EQ(res.err.message(), "mkdir " + empty.path() + "/roles/nginx/defaults: no such file or directory");
   EXPECT_EQ(res.out, "");
@@ -236,7 +236,7 @@ TEST_F(RolesTest, RemoveRoleLeavesWhatItsLinksPointTo) {
 TEST_F(RolesTest, RemoveRoleOutsideASpaceFailsOnThePlaybook) {
   testing_support::TempDir empty;
   SpaceWorker worker = space_worker::NewSpaceWorker(1, empty.path());
-  Outcome res = Capture([&] { return worker.RemoveRole("nginx"); });
+  Outcome res = CaptureStdout([&] { return worker.RemoveRole("nginx"); });
   ASSERT_TRUE(res.err);
   EXPECT_EQ(res.err.message(), "open " + empty.path() + "/playbook.yml: no such file or directory");
   EXPECT_EQ(res.out, "");

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "space_worker/space_worker.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 
 namespace space_worker_test {
@@ -43,30 +44,9 @@ inline std::string HostsText(const std::string& entries) {
   return std::string(kHeader) + "ungrouped:\n  hosts:\n" + entries;
 }
 
-// What an operation returned and printed.
-struct Outcome {
-  utils::Error err;
-  std::string out;
-};
+using testing_support::Outcome;
 
-// Runs op with standard output sent to a file and returns what it printed.
-// Nothing of the test framework runs meanwhile, so its own output is safe.
-inline Outcome Capture(const std::function<utils::Error()>& op) {
-  std::fflush(stdout);
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr) throw std::runtime_error("tmpfile failed");
-  int saved = ::dup(STDOUT_FILENO);
-  ::dup2(::fileno(file), STDOUT_FILENO);
-  Outcome outcome{op(), ""};
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  std::rewind(file);
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) outcome.out.append(buf, n);
-  std::fclose(file);
-  return outcome;
-}
+using testing_support::CaptureStdout;
 
 // Every entry below dir with its kind and, for files, content, one per line
 // in path order: equal snapshots mean nothing on the disk changed.
@@ -118,7 +98,7 @@ class SpaceTest : public ::testing::Test {
   // Runs op on a worker of this space at the given verbosity.
   Outcome Run(utils::LogVerbose verbose, const std::function<utils::Error(space_worker::SpaceWorker&)>& op) {
     space_worker::SpaceWorker worker = space_worker::NewSpaceWorker(verbose, space_);
-    return Capture([&] { return op(worker); });
+    return CaptureStdout([&] { return op(worker); });
   }
 
   testing_support::TempDir tmp_;

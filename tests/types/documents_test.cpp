@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/space_texts.h"
 #include "support/temp_dir.h"
 #include "types/hosts.h"
 #include "types/playbook.h"
@@ -28,22 +29,8 @@ Playbook newSpacePlay() {
   return play;
 }
 
-const std::string kNewPlaybook = std::string(kHeader) +
-                                 "- hosts: all\n"
-                                 "  gather_facts: true\n"
-                                 "  pre_tasks:\n"
-                                 "    - name: Include vars\n"
-                                 "      include_vars: vars/{{ inventory_hostname }}.vars.yml\n"
-                                 "  roles: []\n";
-
-const std::string kDefaultHosts = std::string(kHeader) +
-                                  "ungrouped:\n"
-                                  "  hosts:\n"
-                                  "    default:\n"
-                                  "      ansible_host: 127.0.0.1\n"
-                                  "      ansible_port: 22\n"
-                                  "      ansible_user: root\n"
-                                  "      ansible_python_interpreter: /usr/bin/python3\n";
+const std::string& kNewPlaybook = testing_support::kNewSpacePlaybook;
+const std::string& kDefaultHosts = testing_support::kNewSpaceHosts;
 
 THostProps props(const std::string& host, uint16_t port, const std::string& user) {
   return THostProps{host, port, user, "/usr/bin/python3"};
