@@ -3,6 +3,7 @@
 #include "types/hosts.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,25 @@ constexpr const char* kDefaultHostFile = "default.host.txt";
 constexpr const char* kInterpreter = "/usr/bin/python3";
 
 std::string varsFileName(const std::string& name) { return name + ".vars.yml"; }
+
+// Reads hosts.yml, lets change alter its host table and writes it back, all
+// under the directory lock, which is handed to the caller so that it stays
+// held through the caller's work on the variables file: concurrent runs of
+// the tool then never lose each other's hosts.
+utils::Result<utils::DirLock> rewriteHosts(const utils::Logger& log, const std::string& workDir,
+                                           std::string_view changeTrace,
+                                           const std::function<void(types::THosts&)>& change) {
+  auto lock = utils::LockDirectory(workDir);
+  log.Trace("try read hosts.yml");
+  auto config = types::ReadHosts(workDir);
+  if (!config) return config.error();
+  if (!lock) return lock.error();
+  log.Trace(changeTrace);
+  change(config->Ungrouped.Hosts);
+  log.Trace("write hosts.yml");
+  if (auto err = types::WriteHosts(workDir, *config)) return err;
+  return std::move(*lock);
+}
 
 }  // namespace
 
@@ -54,18 +74,10 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
   if (auto err = CheckHostFileName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
-  // Held from the read of hosts.yml to the creation of the variables file,
-  // so that concurrent runs of the tool do not lose each other's hosts.
-  auto lock = utils::LockDirectory(WorkDir);
-  Log.Trace("try read hosts.yml");
-  auto config = types::ReadHosts(WorkDir);
-  if (!config) return config.error();
+  auto lock = rewriteHosts(Log, WorkDir, "append new host to hosts.yml", [&](types::THosts& hosts) {
+    hosts[name] = types::THostProps{host, port, user, kInterpreter};
+  });
   if (!lock) return lock.error();
-
-  Log.Trace("append new host to hosts.yml");
-  config->Ungrouped.Hosts[name] = types::THostProps{host, port, user, kInterpreter};
-  Log.Trace("write hosts.yml");
-  if (auto err = types::WriteHosts(WorkDir, *config)) return err;
 
   Log.Trace("create vars/" + varsFileName(name));
   const std::string varsPath = utils::JoinPath(WorkDir, "vars", varsFileName(name));
@@ -81,16 +93,9 @@ utils::Error SpaceWorker::HostRemove(const std::string& name) {
   if (auto err = CheckHostFileName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
-  auto lock = utils::LockDirectory(WorkDir);
-  Log.Trace("try read hosts.yml");
-  auto config = types::ReadHosts(WorkDir);
-  if (!config) return config.error();
+  auto lock = rewriteHosts(Log, WorkDir, "remove host from hosts.yml",
+                           [&](types::THosts& hosts) { hosts.erase(name); });
   if (!lock) return lock.error();
-
-  Log.Trace("remove host from hosts.yml");
-  config->Ungrouped.Hosts.erase(name);
-  Log.Trace("write hosts.yml");
-  if (auto err = types::WriteHosts(WorkDir, *config)) return err;
 
   Log.Trace("remove vars/" + varsFileName(name));
   if (auto err = utils::RemoveFile(utils::JoinPath(WorkDir, "vars", varsFileName(name)))) return err;

@@ -1,7 +1,10 @@
 // Role management: the skeleton of a new role, its entry in the play, its
 // removal and the list of roles.
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
@@ -47,6 +50,22 @@ utils::Error generateReadme(const std::string& name, const std::string& rolePath
   return utils::WriteStringFile(utils::JoinPath(rolePath, "README.MD"), text);
 }
 
+// Reads the play, lets change alter its role list and writes it back, under
+// the directory lock, so that concurrent runs of the tool do not lose each
+// other's change of the play.
+utils::Error rewriteRoles(const utils::Logger& log, const std::string& workDir, std::string_view changeTrace,
+                          const std::function<void(std::vector<std::string>&)>& change) {
+  auto lock = utils::LockDirectory(workDir);
+  log.Trace("read playbook.yml");
+  auto play = types::ReadPlaybook(workDir);
+  if (!play) return play.error();
+  if (!lock) return lock.error();
+  log.Trace(changeTrace);
+  change(play->Roles);
+  log.Trace("write playbook.yml");
+  return types::WritePlaybook(workDir, *play);
+}
+
 }  // namespace
 
 utils::Error SpaceWorker::CreateRole(const std::string& name) {
@@ -79,18 +98,9 @@ utils::Error SpaceWorker::CreateRole(const std::string& name) {
   Log.Trace("generate readme");
   if (auto err = generateReadme(name, rolePath)) return err;
 
-  {
-    // Held from the read to the write, so that concurrent runs of the tool
-    // do not lose each other's change of the play.
-    auto lock = utils::LockDirectory(WorkDir);
-    Log.Trace("read playbook.yml");
-    auto play = types::ReadPlaybook(WorkDir);
-    if (!play) return play.error();
-    if (!lock) return lock.error();
-    Log.Trace("append role to playbook.yml");
-    play->Roles.push_back(name);
-    Log.Trace("write playbook.yml");
-    if (auto err = types::WritePlaybook(WorkDir, *play)) return err;
+  if (auto err = rewriteRoles(Log, WorkDir, "append role to playbook.yml",
+                              [&](std::vector<std::string>& roles) { roles.push_back(name); })) {
+    return err;
   }
   Log.Info("Роль " + name + " создана");
   return {};
@@ -107,22 +117,13 @@ utils::Error SpaceWorker::RemoveRole(const std::string& name) {
   Log.Trace("try remove '" + name + "' dir");
   if (auto err = utils::RemoveAll(rolePath, rolesPath)) return err;
 
-  {
-    auto lock = utils::LockDirectory(WorkDir);
-    Log.Trace("read playbook.yml");
-    auto play = types::ReadPlaybook(WorkDir);
-    if (!play) return play.error();
-    if (!lock) return lock.error();
-    Log.Trace("remove role from playbook.yml");
-    auto& roles = play->Roles;
-    for (auto it = roles.begin(); it != roles.end(); ++it) {
-      if (*it == name) {
-        roles.erase(it);
-        break;
-      }
-    }
-    Log.Trace("write playbook.yml");
-    if (auto err = types::WritePlaybook(WorkDir, *play)) return err;
+  // Only the first entry of that name goes; further ones stay.
+  if (auto err =
+          rewriteRoles(Log, WorkDir, "remove role from playbook.yml", [&](std::vector<std::string>& roles) {
+            auto it = std::find(roles.begin(), roles.end(), name);
+            if (it != roles.end()) roles.erase(it);
+          })) {
+    return err;
   }
   Log.Info("Роль " + name + " удалена");
   return {};
