@@ -42,11 +42,8 @@ export ANSIBLE_PIPELINING=True
 export ANSIBLE_NOCOLOR=1
 export ANSIBLE_RETRY_FILES_ENABLED=False
 
-failures=0
-fail() {
-	echo "FAIL: $*" >&2
-	failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=lib/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/check.sh"
 
 # Runs tamrosk, keeping its output in $tmp/out and $tmp/err and its exit
 # status in $status.

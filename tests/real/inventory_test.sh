@@ -8,11 +8,8 @@ set -uo pipefail
 
 bin=$1
 
-failures=0
-fail() {
-	echo "FAIL: $*" >&2
-	failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=lib/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/check.sh"
 
 if ! command -v ansible-inventory >/dev/null; then
 	echo "FAIL: ansible-inventory is not installed" >&2

@@ -12,19 +12,8 @@ src=$2
 lib="$src/resources/scaffold"
 self="${BASH_SOURCE[0]}"
 
-failures=0
-fail() {
-	echo "FAIL: $*" >&2
-	failures=$((failures + 1))
-}
-
-# expect NAME EXPECTED ACTUAL: exact comparison of two texts.
-expect() {
-	if [[ $2 != "$3" ]]; then
-		fail "$1"
-		printf '  expected: %q\n  actual:   %q\n' "$2" "$3" >&2
-	fi
-}
+# shellcheck source-path=SCRIPTDIR source=lib/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/check.sh"
 
 # expect_file NAME EXPECTED PATH: the file holds exactly EXPECTED.
 expect_file() {

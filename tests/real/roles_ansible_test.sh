@@ -7,19 +7,8 @@ set -uo pipefail
 
 bin=$1
 
-failures=0
-fail() {
-	echo "FAIL: $*" >&2
-	failures=$((failures + 1))
-}
-
-# expect NAME EXPECTED ACTUAL: exact comparison of two texts.
-expect() {
-	if [[ $2 != "$3" ]]; then
-		fail "$1"
-		printf '  expected: %q\n  actual:   %q\n' "$2" "$3" >&2
-	fi
-}
+# shellcheck source-path=SCRIPTDIR source=lib/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/check.sh"
 
 if ! command -v ansible-playbook >/dev/null; then
 	echo "FAIL: ansible-playbook is not installed" >&2
