@@ -25,8 +25,8 @@ bash_complete() {
 		COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 		COMP_TYPE=9
 		COMP_KEY=9
-		spec=$(complete -p tamrosk)
-		func=${spec#*-F }
+		compspec=$(complete -p tamrosk)
+		func=${compspec#*-F }
 		func=${func%% *}
 		"$func" tamrosk "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
 		for r in "${COMPREPLY[@]}"; do printf "reply:%s\n" "$r"; done
