@@ -102,6 +102,15 @@ bool Command::HasAvailableSubCommands() const {
                      [](const std::unique_ptr<Command>& c) { return c->IsAvailable(); });
 }
 
+std::vector<Command*> Command::ListedCommands() const {
+  std::vector<Command*> out;
+  for (const auto& child : children_) {
+    if (child->IsAvailable() || child.get() == helpCommand_) out.push_back(child.get());
+  }
+  std::stable_sort(out.begin(), out.end(), [](Command* a, Command* b) { return a->Name() < b->Name(); });
+  return out;
+}
+
 std::vector<Flag*> Command::LocalFlags() {
   std::vector<Flag*> out;
   for (Flag& flag : flags_.All()) out.push_back(&flag);
@@ -229,9 +238,11 @@ utils::Error Command::Execute(const cli::Args& words) {
     helpCommand_ = &AddCommand(std::move(help));
   }
   AddCompletionCommand(*this);
-  AddCompleteRequestCommand(*this, words);
-
+  // One resolution serves both: the hidden request command is never
+  // suggested, so its presence changes nothing unless the line names it.
+  Command* request = AddCompleteRequestCommand(*this);
   Found found = Find(words);
+  if (found.command != request) RemoveCommand(request);
   if (found.error) {
     utils::WriteStderr("Error: " + found.error.message() + "\nRun '" + CommandPath() +
                        " --help' for usage.\n");

@@ -89,6 +89,9 @@ class Command {
   // visible subcommand. Only visible commands are listed and suggested.
   bool IsAvailable() const;
   bool HasAvailableSubCommands() const;
+  // The subcommands that help screens and completion list: the visible ones
+  // and `help`, sorted by name in byte order.
+  std::vector<Command*> ListedCommands() const;
   // The root's help command once Execute has added it, else nullptr.
   Command* HelpCommand() const { return helpCommand_; }
 

@@ -3,15 +3,13 @@
 // lines and a final ":<directive>" line.
 #include "cli/completion.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "cli/parser.h"
 #include "cli/text.h"
 #include "utils/console.h"
+#include "utils/filesystem.h"
 
 namespace cli {
 namespace {
@@ -41,19 +39,10 @@ std::string directiveNames(int directive) {
 // Writes a diagnostic line to standard error and, when BASH_COMP_DEBUG_FILE
 // names a file, appends it there too.
 void writeDiagnostic(const std::string& line) {
+  // A diagnostic never fails the request: a file that cannot be written is
+  // passed over.
   const char* path = std::getenv("BASH_COMP_DEBUG_FILE");
-  if (path != nullptr && *path != '\0') {
-    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      std::string_view rest = line;
-      while (!rest.empty()) {
-        ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n <= 0) break;
-        rest.remove_prefix(static_cast<size_t>(n));
-      }
-      ::close(fd);
-    }
-  }
+  if (path != nullptr && *path != '\0') (void)utils::AppendFile(path, line);
   utils::WriteStderr(line);
 }
 
@@ -74,17 +63,6 @@ utils::Error completeRunE(Command& cmd, const Args& args) {
   utils::WriteStderr("Completion ended with directive: " + directiveNames(answer.completion.directive) +
                      "\n");
   return {};
-}
-
-std::vector<Command*> sortedChildren(Command& cmd) {
-  std::vector<Command*> out;
-  for (const auto& child : cmd.Commands()) out.push_back(child.get());
-  std::stable_sort(out.begin(), out.end(), [](Command* a, Command* b) { return a->Name() < b->Name(); });
-  return out;
-}
-
-bool listedSubcommand(Command& parent, Command* child) {
-  return child->IsAvailable() || child == parent.HelpCommand();
 }
 
 // The flag a word of the line names for completion: a name after "--", a
@@ -114,7 +92,7 @@ FlagValueCheck checkFlagValue(Command& cmd, const Args& words, const std::string
   if (!partial.empty() && partial[0] == '-') {
     size_t eq = partial.find('=');
     if (eq == std::string::npos) return check;  // a flag name, not a value
-    if (StartsWith(partial, "--")) {
+    if (partial.starts_with("--")) {
       name = partial.substr(2, eq - 2);
     } else if (eq >= 2) {
       name = partial.substr(eq - 1, 1);  // the last letter of joined ones
@@ -124,10 +102,10 @@ FlagValueCheck checkFlagValue(Command& cmd, const Args& words, const std::string
   }
   if (name.empty() && !words.empty()) {
     const std::string& last = words.back();
-    bool flagWord = (last.size() >= 3 && StartsWith(last, "--")) ||
+    bool flagWord = (last.size() >= 3 && last.starts_with("--")) ||
                     (last.size() >= 2 && last[0] == '-' && last[1] != '-');
     if (flagWord && last.find('=') == std::string::npos) {
-      name = StartsWith(last, "--") ? last.substr(2) : last.substr(last.size() - 1);
+      name = last.starts_with("--") ? last.substr(2) : last.substr(last.size() - 1);
       check.words.pop_back();
     }
   }
@@ -157,10 +135,10 @@ std::vector<std::string> flagNameCandidates(Command& cmd, std::string_view parti
     for (Flag* flag : group) {
       if (flag->hidden || flag->changed) continue;
       std::string longName = "--" + flag->name;
-      if (StartsWith(longName, partial)) out.push_back(longName + "\t" + flag->usage);
+      if (longName.starts_with(partial)) out.push_back(longName + "\t" + flag->usage);
       if (flag->shorthand != 0) {
         std::string letter = std::string("-") + flag->shorthand;
-        if (StartsWith(letter, partial)) out.push_back(letter + "\t" + flag->usage);
+        if (letter.starts_with(partial)) out.push_back(letter + "\t" + flag->usage);
       }
     }
   }
@@ -176,15 +154,15 @@ Completion HelpCompletions(Command& cmd, const Args& args, std::string_view toCo
   Command::Found found = cmd.Root().Find(args);
   if (found.error) return out;
   Command& target = *found.command;
-  for (Command* child : sortedChildren(target)) {
-    if (listedSubcommand(target, child) && StartsWith(child->Name(), toComplete)) {
+  for (Command* child : target.ListedCommands()) {
+    if (child->Name().starts_with(toComplete)) {
       out.candidates.push_back(std::string(child->Name()) + "\t" + child->Short);
     }
   }
   return out;
 }
 
-void AddCompleteRequestCommand(Command& root, const Args& words) {
+Command* AddCompleteRequestCommand(Command& root) {
   auto request = std::make_unique<Command>();
   request->Use = std::string(kRequestName) + " [command-line]";
   request->Aliases = {std::string(kRequestNoDescName)};
@@ -197,9 +175,7 @@ void AddCompleteRequestCommand(Command& root, const Args& words) {
   request->DisableFlagsInUseLine = true;
   request->Args = MinimumNArgs<1>;
   request->RunE = completeRunE;
-  Command* added = &root.AddCommand(std::move(request));
-  Command::Found found = root.Find(words);
-  if (found.error || found.command != added) root.RemoveCommand(added);
+  return &root.AddCommand(std::move(request));
 }
 
 CompletionAnswer AnswerCompletion(Command& root, const Args& words) {
@@ -260,13 +236,13 @@ CompletionAnswer AnswerCompletion(Command& root, const Args& words) {
     bool ownFlagGiven = false;
     for (Flag& flag : cmd.Flags().All()) ownFlagGiven = ownFlagGiven || flag.changed;
     if (positional.empty() && !ownFlagGiven) {
-      for (Command* child : sortedChildren(cmd)) {
-        if (!listedSubcommand(cmd, child)) continue;
-        if (StartsWith(child->Name(), toComplete)) {
+      std::vector<Command*> listed = cmd.ListedCommands();
+      for (Command* child : listed) {
+        if (child->Name().starts_with(toComplete)) {
           out.candidates.push_back(std::string(child->Name()) + "\t" + child->Short);
         }
-        out.directive = kDirectiveNoFileComp;
       }
+      if (!listed.empty()) out.directive = kDirectiveNoFileComp;
     }
   }
   if (cmd.ValidArgsFunction != nullptr) {

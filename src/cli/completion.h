@@ -24,9 +24,10 @@ std::string CompletionScript(std::string_view script, std::string_view prog, boo
 // is named or aliased "completion".
 void AddCompletionCommand(Command& root);
 
-// Adds `__complete` (alias `__completeNoDesc`) to root when words resolve to
-// it; otherwise leaves the tree as it was.
-void AddCompleteRequestCommand(Command& root, const Args& words);
+// Adds the hidden request command `__complete` (alias `__completeNoDesc`) to
+// root and returns it. It is meant to exist only while a request is
+// answered: the caller removes it again when the line resolves elsewhere.
+Command* AddCompleteRequestCommand(Command& root);
 
 // The answer to a request before it is printed. The error, if any, is a
 // diagnostic for standard error; candidates and directive are printed anyway.

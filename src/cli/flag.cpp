@@ -102,14 +102,6 @@ Flag* FlagSet::Lookup(std::string_view name) {
   return nullptr;
 }
 
-Flag* FlagSet::LookupShorthand(char letter) {
-  if (letter == 0) return nullptr;
-  for (Flag& flag : flags_) {
-    if (flag.shorthand == letter) return &flag;
-  }
-  return nullptr;
-}
-
 utils::Error FlagSet::MarkDirNames(std::string_view name) {
   Flag* flag = Lookup(name);
   if (flag == nullptr) return utils::Error("no such flag -" + std::string(name));

@@ -55,7 +55,6 @@ class FlagSet {
   Flag& Uint16(uint16_t* target, std::string name, char shorthand, uint16_t def, std::string usage);
 
   Flag* Lookup(std::string_view name);
-  Flag* LookupShorthand(char letter);
 
   // Completion marks on an existing flag; fail with "no such flag -<name>"
   // when the set has no flag of that name.

@@ -60,13 +60,6 @@ std::string flagBlock(const std::vector<Flag*>& flags) {
   return std::string(TrimRightSpace(out));
 }
 
-std::vector<Command*> sortedChildren(const Command& cmd) {
-  std::vector<Command*> out;
-  for (const auto& child : cmd.Commands()) out.push_back(child.get());
-  std::stable_sort(out.begin(), out.end(), [](Command* a, Command* b) { return a->Name() < b->Name(); });
-  return out;
-}
-
 }  // namespace
 
 std::string Command::UseLine() {
@@ -102,8 +95,7 @@ std::string Command::UsageText() {
     size_t width = kMinNameWidth;
     for (const auto& child : children_) width = std::max(width, child->Name().size());
     out += "\n\nAvailable Commands:";
-    for (Command* child : sortedChildren(*this)) {
-      if (!child->IsAvailable() && child->Name() != "help") continue;
+    for (Command* child : ListedCommands()) {
       out += "\n  " + PadRight(child->Name(), width) + " " + child->Short;
     }
   }

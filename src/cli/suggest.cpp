@@ -43,7 +43,7 @@ std::vector<std::string> SuggestionsFor(Command& cmd, std::string_view typed) {
   for (const auto& child : cmd.Commands()) {
     if (!child->IsAvailable()) continue;
     std::string nameLower = lowerAscii(child->Name());
-    if (EditDistance(typedLower, nameLower, 2) <= 2 || StartsWith(nameLower, typedLower)) {
+    if (EditDistance(typedLower, nameLower, 2) <= 2 || nameLower.starts_with(typedLower)) {
       out.emplace_back(child->Name());
     }
   }

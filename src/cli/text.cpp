@@ -139,8 +139,4 @@ std::string PadRight(std::string_view text, size_t width) {
   return out;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace cli

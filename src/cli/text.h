@@ -30,6 +30,4 @@ size_t CodePointCount(std::string_view text);
 // The text padded with spaces on the right to width code points.
 std::string PadRight(std::string_view text, size_t width);
 
-bool StartsWith(std::string_view text, std::string_view prefix);
-
 }  // namespace cli

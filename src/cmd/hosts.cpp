@@ -1,9 +1,10 @@
+#include "types/hosts.h"
+
 #include <algorithm>
 #include <memory>
 
 #include "cmd/host_address.h"
 #include "cmd/utils.h"
-#include "types/hosts.h"
 
 namespace cmd {
 namespace {

@@ -48,8 +48,9 @@ std::unique_ptr<cli::Command> NewCommandInstall() {
   cmd->ValidArgsFunction = ArgRoleCompletion;
   auto& flags = cmd->Flags();
   flags.Uint8(&ansibleVerbose, "ansible-verbose", 0, 0, "ansible verbose mode (0-3)");
-  flags.String(&ansibleBin, "ansible-bin", 0, "/usr/bin/ansible-playbook", "путь к ansible-playbook").fileNames =
-      true;
+  flags.String(&ansibleBin, "ansible-bin", 0, "/usr/bin/ansible-playbook", "путь к ansible-playbook");
+  // The flag was defined just above, so marking it cannot fail.
+  (void)flags.MarkFileNames("ansible-bin", {});
   flags.Bool(&generateOnly, "generate-only", 0, false, "только сгенерировать исполняемую команду");
   flags.String(&target, "target", 0, "", "имя целевого хоста");
   return cmd;

@@ -21,7 +21,11 @@ std::unique_ptr<cli::Command> newCommandRoot() {
   root->Version = "4.0";
   root->RunE = cli::ShowHelp;
   root->PersistentFlags().Uint8(&verbose, "verbose", 0, 1, "verbose mode (0-3)");
-  root->PersistentFlags().String(&workdir, "workdir", 0, ".", "рабочая директория").dirNamesOnly = true;
+  root->PersistentFlags().String(&workdir, "workdir", 0, ".", "рабочая директория");
+  if (utils::Error err = root->PersistentFlags().MarkDirNames("workdir")) {
+    utils::WriteStdout(err.message() + "\n");
+    std::exit(1);
+  }
   root->AddCommand(NewCommandSpace());
   root->AddCommand(NewCommandRole());
   root->AddCommand(NewCommandInstall());

@@ -28,7 +28,8 @@ cli::Completion ArgRoleCompletion(cli::Command& cmd, const cli::Args& args, std:
 
 // Candidate provider of host names for `hosts remove`: the inventory's host
 // names that begin with toComplete. Fails like ArgRoleCompletion.
-cli::Completion hostsRemoveValidateArgs(cli::Command& cmd, const cli::Args& args, std::string_view toComplete);
+cli::Completion hostsRemoveValidateArgs(cli::Command& cmd, const cli::Args& args,
+                                        std::string_view toComplete);
 
 // Ends the process the way a candidate provider reports its failure.
 [[noreturn]] void ExitWithProviderError(const utils::Error& err);

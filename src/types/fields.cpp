@@ -20,6 +20,11 @@ yaml::Node* withAnchor(yaml::Document& out, yaml::Node* n, const yaml::Node* sam
 
 }  // namespace
 
+std::string_view KeyName(const yaml::Node* key) {
+  const yaml::Node* k = key->Target();
+  return k->IsScalar() ? std::string_view(k->value) : std::string_view();
+}
+
 bool KeepsText(const yaml::Node* same, const std::string& text) {
   return reusable(same, text) && yaml::AutoIsPlain(text);
 }

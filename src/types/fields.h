@@ -10,6 +10,10 @@
 
 namespace types {
 
+// The text of a mapping key as records match it: a scalar's (through an
+// alias), empty for any other key.
+std::string_view KeyName(const yaml::Node* key);
+
 // Scalars in the writer's own style: a text by its content, a port in
 // decimal, a boolean as true or false. same is the node read that the new
 // one replaces with the same value, or null: the new one keeps its anchor.

@@ -28,16 +28,11 @@ constexpr std::string_view kUngrouped = "ungrouped", kHosts = "hosts";
 constexpr std::string_view kHost = "ansible_host", kPort = "ansible_port", kUser = "ansible_user",
                            kInterpreter = "ansible_python_interpreter";
 
-std::string_view keyOf(const yaml::Node* key) {
-  const yaml::Node* k = key->Target();
-  return k->IsScalar() ? std::string_view(k->value) : std::string_view();
-}
-
 void decodeHost(yaml::Decoder& d, const yaml::Node* node, THostProps* out) {
   const yaml::Node* n = d.Visit(node);
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.THostProps")) return;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
-    std::string_view k = keyOf(key);
+    std::string_view k = KeyName(key);
     if (k == kHost)
       d.Text(value, &out->Host);
     else if (k == kPort)
@@ -75,7 +70,7 @@ void decodeUngrouped(yaml::Decoder& d, const yaml::Node* node, tUngrouped* out) 
   const yaml::Node* n = d.Visit(node);
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.tUngrouped")) return;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
-    if (keyOf(key) == kHosts) decodeHosts(d, value, &out->Hosts);
+    if (KeyName(key) == kHosts) decodeHosts(d, value, &out->Hosts);
   });
 }
 
@@ -84,7 +79,7 @@ void decodeConfig(yaml::Decoder& d, const yaml::Node* root, tHostsConfig* out) {
   const yaml::Node* n = d.Visit(root);
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.tHostsConfig")) return;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
-    if (keyOf(key) == kUngrouped) decodeUngrouped(d, value, &out->Ungrouped);
+    if (KeyName(key) == kUngrouped) decodeUngrouped(d, value, &out->Ungrouped);
   });
 }
 
@@ -195,7 +190,7 @@ class HostsWriter {
     }
     // A table the tool wrote is in order already: then only the new hosts
     // need sorting, and merging them in is linear.
-    auto less = [](const Entry& a, const Entry& b) { return yaml::NaturalLess(a.name, b.name); };
+    auto less = [](const Entry& a, const Entry& b) { return HostNameLess(a.name, b.name); };
     const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(kept);
     if (std::is_sorted(entries.begin(), middle, less)) {
       std::stable_sort(middle, entries.end(), less);

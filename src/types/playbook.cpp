@@ -28,15 +28,10 @@ bool samePlay(const Playbook& a, const Playbook& b) {
          a.Roles == b.Roles;
 }
 
-std::string_view keyOf(const yaml::Node* key) {
-  const yaml::Node* k = key->Target();
-  return k->IsScalar() ? std::string_view(k->value) : std::string_view();
-}
-
 void decodeTask(yaml::Decoder& d, const yaml::Node* n, Task* out) {
   if (!d.ExpectMapping(n, "types.Task")) return;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
-    std::string_view k = keyOf(key);
+    std::string_view k = KeyName(key);
     if (k == kName)
       d.Text(value, &out->Name);
     else if (k == kIncludeVars)
@@ -73,7 +68,7 @@ void decodeRoles(yaml::Decoder& d, const yaml::Node* node, std::vector<std::stri
 void decodePlay(yaml::Decoder& d, const yaml::Node* n, Playbook* out) {
   if (!d.ExpectMapping(n, "types.Playbook")) return;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
-    std::string_view k = keyOf(key);
+    std::string_view k = KeyName(key);
     if (k == kHosts)
       d.Text(value, &out->Hosts);
     else if (k == kGatherFacts)

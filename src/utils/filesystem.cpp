@@ -112,6 +112,13 @@ Error WriteStringFile(const std::string& path, std::string_view text) { return r
 
 Error SaveStaticFile(const std::string& path, std::string_view bytes) { return replaceFile(path, bytes); }
 
+Error AppendFile(const std::string& path, std::string_view text) {
+  int raw = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (raw < 0) return PathError("open", path, errno);
+  Fd fd(raw);
+  return writeAll(fd.get(), text, path);
+}
+
 Result<std::string> ReadStringFile(const std::string& path) {
   int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (raw < 0) return PathError("open", path, errno);

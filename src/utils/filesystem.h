@@ -19,6 +19,10 @@ Error WriteStringFile(const std::string& path, std::string_view text);
 // The same for bytes that the program carries (the scaffold resources).
 Error SaveStaticFile(const std::string& path, std::string_view bytes);
 
+// Appends text to the end of path, creating the file with mode 0644 (before
+// the umask) when it is missing. For logs that several runs add to.
+Error AppendFile(const std::string& path, std::string_view text);
+
 // The whole content of path, byte for byte.
 Result<std::string> ReadStringFile(const std::string& path);
 
