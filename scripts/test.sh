@@ -10,12 +10,16 @@ cd "$root"
 bash scripts/install-deps.sh test
 
 jobs=$(nproc)
-status=0
+# What failed, repeated at the very end: a CI log shows its tail first, and a
+# sanitizer or fuzzer failure would otherwise scroll away under the main run.
+failures=()
 
 echo "== sanitizer build: unit tests under ASan+UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMROSK_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest -L unit -j "$jobs" --output-on-failure) || status=1
+rm -f build-asan/Testing/Temporary/LastTestsFailed.log
+(cd build-asan && ctest -L unit -j "$jobs" --output-on-failure) ||
+	failures+=("sanitizer unit tests: $(tr '\n' ' ' <build-asan/Testing/Temporary/LastTestsFailed.log 2>/dev/null)")
 
 echo "== fuzz targets"
 CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMROSK_FUZZ=ON >/dev/null
@@ -27,14 +31,30 @@ for fuzzer in build-fuzz/*_fuzzer; do
 	work=$(mktemp -d)
 	[[ -d "$corpus" ]] && cp -r "$corpus/." "$work/"
 	echo "-- $name"
-	"$fuzzer" -max_total_time="${FUZZ_SECONDS:-20}" -timeout=10 -rss_limit_mb=1024 "$work" \
-		>"build-fuzz/$name.log" 2>&1 || { tail -50 "build-fuzz/$name.log"; status=1; }
+	"$fuzzer" -max_total_time="${FUZZ_SECONDS:-20}" -timeout=10 -rss_limit_mb=1024 \
+		-artifact_prefix="build-fuzz/$name-" "$work" >"build-fuzz/$name.log" 2>&1 ||
+		failures+=("fuzz target $name, log build-fuzz/$name.log:
+$(tail -40 "build-fuzz/$name.log")")
 	rm -rf "$work"
 done
 
 echo "== main build: unit, end-to-end and real-part tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
-(cd build && ctest -j "$jobs" --output-on-failure) || status=1
+rm -f build/Testing/Temporary/LastTestsFailed.log
+(cd build && ctest -j "$jobs" --output-on-failure) ||
+	failures+=("main tests: $(tr '\n' ' ' <build/Testing/Temporary/LastTestsFailed.log 2>/dev/null)")
 
-exit "$status"
+if ((${#failures[@]})); then
+	# Failed ctest entries run once more here so that their output stands
+	# next to the verdict; the verdict itself stays failed either way.
+	for dir in build-asan build; do
+		[[ -s "$dir/Testing/Temporary/LastTestsFailed.log" ]] || continue
+		echo "== re-running what failed in $dir"
+		(cd "$dir" && ctest --rerun-failed --output-on-failure) || true
+	done
+	echo "== FAILED"
+	printf -- '-- %s\n' "${failures[@]}"
+	exit 1
+fi
+echo "== all stages passed"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "utils/quote.h"
 #include "yaml/resolve.h"
@@ -69,20 +70,32 @@ void Decoder::pairs(const Node* map, const std::function<void(const Node*, const
   // Walking the pairs costs budget too: a mapping merged in many times over
   // is walked as often.
   budget_ -= std::min(budget_, map->Pairs());
-  // Repeated keys: the same kind and text, whatever the quoting. Small
-  // mappings (records) are checked pair by pair, large ones (tables) by hash.
+  // Repeated keys: the same text, whatever the quoting. A !!binary key
+  // counts by the bytes it stands for, which are the name a record gets:
+  // "!!binary YWJj" repeats "abc", and "!!binary QQ==" differs from "QQ==".
+  // Small mappings (records) are checked pair by pair, large ones (tables)
+  // by hash.
+  std::deque<std::string> decoded;
+  auto identity = [&](const Node* key) -> std::string_view {
+    std::string bytes;
+    if (key->Tag().empty() || Resolve(*key) != Type::Binary || !DecodeBase64(key->value, &bytes))
+      return key->value;
+    return decoded.emplace_back(std::move(bytes));
+  };
   auto repeated = [&](const Node* key, int firstLine) {
     problem(key, "mapping key " + utils::Quote(key->value) + " already defined at line " +
                      std::to_string(firstLine));
   };
   constexpr size_t kSmall = 16;
   if (map->Pairs() <= kSmall) {
-    for (size_t j = 1; j < map->Pairs(); ++j) {
+    std::string_view ids[kSmall];
+    for (size_t j = 0; j < map->Pairs(); ++j) {
       const Node* key = map->Key(j);
       if (!key->IsScalar()) continue;
+      ids[j] = identity(key);
       for (size_t i = 0; i < j; ++i) {
         const Node* earlier = map->Key(i);
-        if (earlier->IsScalar() && earlier->value == key->value) {
+        if (earlier->IsScalar() && ids[i] == ids[j]) {
           repeated(key, earlier->line);
           break;
         }
@@ -94,7 +107,7 @@ void Decoder::pairs(const Node* map, const std::function<void(const Node*, const
     for (size_t i = 0; i < map->Pairs(); ++i) {
       const Node* key = map->Key(i);
       if (!key->IsScalar()) continue;
-      auto [it, fresh] = seen.emplace(key->value, key->line);
+      auto [it, fresh] = seen.emplace(identity(key), key->line);
       if (!fresh) repeated(key, it->second);
     }
   }

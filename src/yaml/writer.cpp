@@ -205,15 +205,18 @@ class Emitter {
     if (n->IsScalar()) {
       std::string p = props(n);
       ScalarText s = FormatScalar(*n, column + 2);
-      if (s.text.empty() && p.empty()) s.text.push_back('~');  // a plain null key
-      if (!s.block && p.size() + n->value.size() <= kMaxSimpleKey) {
+      // A plain null key stays empty, in the explicit form: written as "~"
+      // it would clash with a "~" key beside it, which reads as the same
+      // key text twice.
+      const bool emptyKey = s.text.empty() && p.empty();
+      if (!emptyKey && !s.block && p.size() + n->value.size() <= kMaxSimpleKey) {
         out_ += p;
         out_ += s.text;
         out_ += ':';
         node(value, column, Place::Value);
         return;
       }
-      out_ += "? ";
+      out_ += emptyKey ? "?" : "? ";
       out_ += p;
       out_ += s.text;
       if (!s.block) out_ += '\n';

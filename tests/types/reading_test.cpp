@@ -137,6 +137,9 @@ TEST(ReadHosts, MessagesForTheWrongShapes) {
        "yaml: unmarshal errors:\n  line 7: mapping key \"web\" already defined at line 5"},
       {kHeader + "ungrouped:\n  hosts:\n    \"a\\\"b\\t\": {}\n    'a\"b\t': {}\n",
        "yaml: unmarshal errors:\n  line 6: mapping key \"a\\\"b\\t\" already defined at line 5"},
+      // A !!binary key counts by its bytes: this one is "abc" again.
+      {kHeader + "ungrouped:\n  hosts:\n    abc: {}\n    !!binary YWJj: {}\n",
+       "yaml: unmarshal errors:\n  line 6: mapping key \"YWJj\" already defined at line 5"},
       {oneHost("      ansible_host: a\n      ansible_host: b\n"),
        "yaml: unmarshal errors:\n  line 7: mapping key \"ansible_host\" already defined at line 6"},
       {kHeader + "ungrouped:\n  hosts:\n    h:\n      ansible_host: a: b\n",
@@ -156,6 +159,20 @@ TEST(ReadHosts, MessagesForTheWrongShapes) {
     auto config = readHosts(c.content);
     ASSERT_FALSE(config) << c.content;
     EXPECT_EQ(config.error().message(), c.message) << c.content;
+  }
+}
+
+TEST(ReadHosts, BinaryKeysAreNamedByTheirBytes) {
+  // The same pair of keys in a record-sized table and in one large enough
+  // to be checked by hash.
+  for (int extra : {0, 20}) {
+    std::string content = kHeader + "ungrouped:\n  hosts:\n    !!binary QQ==: {}\n    QQ==: {}\n";
+    for (int i = 0; i < extra; ++i) content += "    h" + std::to_string(i) + ": {}\n";
+    auto config = readHosts(content);
+    ASSERT_TRUE(config) << config.error().message();
+    EXPECT_EQ(config->Ungrouped.Hosts.size(), 2u + extra);
+    EXPECT_EQ(config->Ungrouped.Hosts.count("A"), 1u);
+    EXPECT_EQ(config->Ungrouped.Hosts.count("QQ=="), 1u);
   }
 }
 

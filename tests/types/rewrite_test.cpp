@@ -171,6 +171,29 @@ TEST(RewriteHosts, RemovedHostGoesAndOthersKeepTheirExtras) {
                                                                           "      ansible_host: c\n");
 }
 
+TEST(RewriteHosts, AnEmptyKeyStaysEmptyBesideATilde) {
+  // Both are null keys the table skips, but they are different texts: the
+  // empty one written as "~" would repeat the other and the file would no
+  // longer read.
+  const std::string before = kHeader +
+                             "ungrouped:\n"
+                             "  hosts:\n"
+                             "    ?\n"
+                             "    : {x: 1}\n"
+                             "    ~: 2\n";
+  EXPECT_EQ(rewriteHosts(before, [](THosts& h) { h["web"] = kWeb; }), kHeader +
+                                                                             "ungrouped:\n"
+                                                                             "  hosts:\n"
+                                                                             "    web:\n"
+                                                                             "      ansible_host: 10.0.0.2\n"
+                                                                             "      ansible_port: 22\n"
+                                                                             "      ansible_user: deploy\n"
+                                                                             "      ansible_python_interpreter: /usr/bin/python3\n"
+                                                                             "    ?\n"
+                                                                             "    : x: 1\n"
+                                                                             "    ~: 2\n");
+}
+
 TEST(RewriteHosts, AnchorsAndAliasesStayUsable) {
   const std::string before = kHeader +
                              "x-defaults: &defaults\n"
