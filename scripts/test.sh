@@ -31,7 +31,9 @@ for fuzzer in build-fuzz/*_fuzzer; do
 	work=$(mktemp -d)
 	[[ -d "$corpus" ]] && cp -r "$corpus/." "$work/"
 	echo "-- $name"
-	"$fuzzer" -max_total_time="${FUZZ_SECONDS:-20}" -timeout=10 -rss_limit_mb=1024 \
+	# A fixed seed: the same inputs on every run, so that a failure here can
+	# be replayed; longer runs with other seeds are for exploring by hand.
+	"$fuzzer" -seed="${FUZZ_SEED:-1}" -max_total_time="${FUZZ_SECONDS:-20}" -timeout=10 -rss_limit_mb=1024 \
 		-artifact_prefix="build-fuzz/$name-" "$work" >"build-fuzz/$name.log" 2>&1 ||
 		failures+=("fuzz target $name, log build-fuzz/$name.log:
 $(tail -40 "build-fuzz/$name.log")")
