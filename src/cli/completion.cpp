@@ -51,6 +51,9 @@ utils::Error completeRunE(Command& cmd, const Args& args) {
   if (answer.error) writeDiagnostic("[Debug] [Error] " + answer.error.message() + "\n");
   bool noDesc = cmd.CalledAs() == kRequestNoDescName;
   std::string out;
+  size_t size = 16;
+  for (const std::string& candidate : answer.completion.candidates) size += candidate.size() + 1;
+  out.reserve(size);
   for (const std::string& candidate : answer.completion.candidates) {
     std::string_view line = candidate;
     if (noDesc) line = line.substr(0, line.find('\t'));

@@ -53,6 +53,32 @@ bool backquotable(std::string_view word) {
   return true;
 }
 
+constexpr std::string_view kAsciiSpace = "\t\n\v\f\r ";
+
+// Whether text, once its ASCII white space is cut off, starts and ends
+// with an ASCII byte: then no other space can stand at either end, and the
+// cut is the whole answer. Completion trims every candidate; most are ASCII.
+bool asciiEnds(std::string_view text) {
+  return static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80;
+}
+
+std::string_view trimUnicodeSpace(std::string_view text) {
+  size_t begin = text.size();
+  size_t end = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t len;
+    int r = utils::DecodeRune(text.substr(i), &len);
+    if (!isSpaceRune(r)) {
+      if (begin == text.size()) begin = i;
+      end = i + len;
+    }
+    i += len;
+  }
+  if (begin >= end) return text.substr(0, 0);
+  return text.substr(begin, end - begin);
+}
+
 }  // namespace
 
 std::string QuoteLetter(char letter) {
@@ -92,20 +118,11 @@ std::string PlainList(const std::vector<std::string>& words) {
 }
 
 std::string_view TrimSpace(std::string_view text) {
-  size_t begin = text.size();
-  size_t end = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t len;
-    int r = utils::DecodeRune(text.substr(i), &len);
-    if (!isSpaceRune(r)) {
-      if (begin == text.size()) begin = i;
-      end = i + len;
-    }
-    i += len;
-  }
-  if (begin >= end) return text.substr(0, 0);
-  return text.substr(begin, end - begin);
+  const size_t first = text.find_first_not_of(kAsciiSpace);
+  if (first == std::string_view::npos) return text.substr(0, 0);
+  const std::string_view cut = text.substr(first, text.find_last_not_of(kAsciiSpace) - first + 1);
+  if (asciiEnds(cut)) return cut;
+  return trimUnicodeSpace(text);
 }
 
 std::string_view TrimRightSpace(std::string_view text) {

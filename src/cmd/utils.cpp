@@ -27,10 +27,10 @@ cli::Completion ArgRoleCompletion(cli::Command&, const cli::Args&, std::string_v
   if (!workDir) ExitWithProviderError(workDir.error());
   auto play = types::ReadPlaybook(*workDir);
   if (!play) ExitWithProviderError(play.error());
+  // The list itself becomes the answer: no copy of a thousand names.
+  std::erase_if(play->Roles, [&](const std::string& role) { return !role.starts_with(toComplete); });
   cli::Completion completion;
-  for (const std::string& role : play->Roles) {
-    if (role.starts_with(toComplete)) completion.candidates.push_back(role);
-  }
+  completion.candidates = std::move(play->Roles);
   return completion;
 }
 

@@ -58,6 +58,7 @@ void decodeTasks(yaml::Decoder& d, const yaml::Node* node, std::vector<Task>* ou
 void decodeRoles(yaml::Decoder& d, const yaml::Node* node, std::vector<std::string>* out) {
   const yaml::Node* n = d.Visit(node);
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectSequence(n, "[]string")) return;
+  out->reserve(out->size() + n->children.size());
   d.ForEachItem(n, [&](const yaml::Node* item) {
     std::string role;
     d.Text(item, &role);

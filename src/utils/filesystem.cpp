@@ -123,19 +123,25 @@ Result<std::string> ReadStringFile(const std::string& path) {
   int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (raw < 0) return PathError("open", path, errno);
   Fd fd(raw);
-  std::string content;
+  // Read straight into the text: a buffer on the stack as large as a read
+  // would cost page faults of its own, and completion pays for each one.
+  // One byte more than the size says, so that the end shows without
+  // growing the text.
   struct stat st;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) content.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
+  const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+  std::string content(sized ? static_cast<size_t>(st.st_size) + 1 : 4096, '\0');
+  size_t used = 0;
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (used == content.size()) content.resize(content.size() * 2);
+    ssize_t n = ::read(fd.get(), content.data() + used, content.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return PathError("read", path, errno);
     }
     if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
+  content.resize(used);
   return content;
 }
 

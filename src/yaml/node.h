@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,12 @@ class Document {
   Document() = default;
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
+  ~Document() {
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+      const size_t built = c + 1 == chunks_.size() ? used_ : chunks_[c].capacity;
+      std::destroy_n(chunks_[c].nodes.get(), built);
+    }
+  }
 
   Node* root = nullptr;
   // The text after the first document, verbatim (later documents), so that
@@ -72,7 +79,7 @@ class Document {
   std::string trailing;
 
   Node* NewNode(Kind kind) {
-    Node* n = slot();
+    Node* n = new (slot()) Node;
     n->kind = kind;
     return n;
   }
@@ -90,11 +97,7 @@ class Document {
     return &props_.back();
   }
   // A shallow copy of node: the same children, owned by this document.
-  Node* Copy(const Node& node) {
-    Node* n = slot();
-    *n = node;
-    return n;
-  }
+  Node* Copy(const Node& node) { return new (slot()) Node(node); }
   // Keeps another document alive as long as this one, for trees that use
   // its nodes.
   void KeepAlive(std::shared_ptr<const Document> other) { others_.push_back(std::move(other)); }
@@ -102,25 +105,34 @@ class Document {
 
  private:
   // Nodes come from chunks that never move, so pointers to them stay valid.
-  // Chunks grow from small to large: a chunk is constructed (and so
-  // touched) whole, and the small documents of a completion request must
-  // not pay page faults for thousands of nodes they never use.
+  // A node is built only when it is handed out: memory never written is
+  // never paged in, and completion requests, which start the program on
+  // every TAB, pay in page faults for every page they touch.
+  struct FreeRaw {
+    void operator()(Node* p) const { ::operator delete(p); }
+  };
+  struct Chunk {
+    std::unique_ptr<Node, FreeRaw> nodes;
+    size_t capacity;
+  };
   static constexpr size_t kFirstChunk = 32;
   static constexpr size_t kLargestChunk = 4096;
-  Node* slot() {
-    if (used_ == capacity_) {
-      capacity_ = capacity_ == 0 ? kFirstChunk : std::min(capacity_ * 2, kLargestChunk);
-      chunks_.push_back(std::make_unique<Node[]>(capacity_));
+  void* slot() {
+    if (chunks_.empty() || used_ == chunks_.back().capacity) {
+      const size_t capacity =
+          chunks_.empty() ? kFirstChunk : std::min(chunks_.back().capacity * 2, kLargestChunk);
+      chunks_.push_back(Chunk{std::unique_ptr<Node, FreeRaw>(
+                                  static_cast<Node*>(::operator new(capacity * sizeof(Node)))),
+                              capacity});
       used_ = 0;
     }
     ++count_;
-    return &chunks_.back()[used_++];
+    return chunks_.back().nodes.get() + used_++;
   }
 
-  std::vector<std::unique_ptr<Node[]>> chunks_;
+  std::vector<Chunk> chunks_;
   size_t count_ = 0;
-  size_t used_ = 0;      // nodes handed out of the last chunk
-  size_t capacity_ = 0;  // size of the last chunk
+  size_t used_ = 0;  // nodes built in the last chunk
   std::deque<Props> props_;
   std::vector<std::shared_ptr<const Document>> others_;
 };

@@ -2,6 +2,8 @@
 
 #include <yaml.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +76,20 @@ Style styleOf(yaml_scalar_style_t style) {
   }
 }
 
+// Whether every byte is below 0x80, eight bytes at a time: most files are
+// ASCII, and the whole document before the rest is looked at.
+bool isAscii(std::string_view text) {
+  size_t i = 0;
+  uint64_t high = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    high |= word;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
 // The text from the character at index on (libyaml counts characters, not
 // bytes), or empty when only blanks follow. Input with a byte-order mark
 // (UTF-16, say) keeps nothing: its indexes do not map onto its bytes.
@@ -84,9 +100,13 @@ std::string textAfter(std::string_view input, size_t index) {
   }
   if (input.size() >= 3 && input.substr(0, 3) == "\xef\xbb\xbf") return "";
   size_t byte = 0;
-  for (size_t chars = 0; byte < input.size() && chars < index; ++chars) {
-    ++byte;
-    while (byte < input.size() && (static_cast<unsigned char>(input[byte]) & 0xC0) == 0x80) ++byte;
+  if (index <= input.size() && isAscii(input.substr(0, index))) {
+    byte = index;  // one byte per character
+  } else {
+    for (size_t chars = 0; byte < input.size() && chars < index; ++chars) {
+      ++byte;
+      while (byte < input.size() && (static_cast<unsigned char>(input[byte]) & 0xC0) == 0x80) ++byte;
+    }
   }
   std::string_view rest = input.substr(byte);
   if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos) return "";

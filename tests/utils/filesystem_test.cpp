@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "support/temp_dir.h"
@@ -150,6 +152,28 @@ TEST(ReadStringFile, ReturnsTheBytesUnchanged) {
   auto missing = ReadStringFile(dir / "nope");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "open " + dir.path() + "/nope: no such file or directory");
+  auto directory = ReadStringFile(dir.path());
+  ASSERT_FALSE(directory);
+  EXPECT_EQ(directory.error().message(), "read " + dir.path() + ": is a directory");
+}
+
+TEST(ReadStringFile, SizesItDoesNotKnowInAdvance) {
+  TempDir dir;
+  std::string large(300000, 'x');
+  large[1000] = '\0';
+  for (const std::string& content : {std::string(), std::string("a"), large}) {
+    WriteFile(dir / "f", content);
+    auto text = ReadStringFile(dir / "f");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, content);
+  }
+  // A file of /proc says it is empty and is not.
+  std::ifstream in("/proc/self/environ", std::ios::binary);
+  const std::string environ((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(environ.size(), 0u);
+  auto text = ReadStringFile("/proc/self/environ");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, environ);
 }
 
 TEST(CreateDir, OneLevelWithMode0755) {
