@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <forward_list>
 
 #include "utils/quote.h"
 #include "yaml/resolve.h"
@@ -75,12 +75,12 @@ void Decoder::pairs(const Node* map, const std::function<void(const Node*, const
   // "!!binary YWJj" repeats "abc", and "!!binary QQ==" differs from "QQ==".
   // Small mappings (records) are checked pair by pair, large ones (tables)
   // by hash.
-  std::deque<std::string> decoded;
+  std::forward_list<std::string> decoded;  // stable, and nothing allocated while empty
   auto identity = [&](const Node* key) -> std::string_view {
     std::string bytes;
     if (key->Tag().empty() || Resolve(*key) != Type::Binary || !DecodeBase64(key->value, &bytes))
       return key->value;
-    return decoded.emplace_back(std::move(bytes));
+    return decoded.emplace_front(std::move(bytes));
   };
   auto repeated = [&](const Node* key, int firstLine) {
     problem(key, "mapping key " + utils::Quote(key->value) + " already defined at line " +
@@ -88,14 +88,16 @@ void Decoder::pairs(const Node* map, const std::function<void(const Node*, const
   };
   constexpr size_t kSmall = 16;
   if (map->Pairs() <= kSmall) {
-    std::string_view ids[kSmall];
-    for (size_t j = 0; j < map->Pairs(); ++j) {
+    for (size_t j = 1; j < map->Pairs(); ++j) {
       const Node* key = map->Key(j);
       if (!key->IsScalar()) continue;
-      ids[j] = identity(key);
       for (size_t i = 0; i < j; ++i) {
         const Node* earlier = map->Key(i);
-        if (earlier->IsScalar() && ids[i] == ids[j]) {
+        if (!earlier->IsScalar()) continue;
+        // Tags are rare: most keys compare by their text alone.
+        const bool same = key->Tag().empty() && earlier->Tag().empty() ? earlier->value == key->value
+                                                                       : identity(earlier) == identity(key);
+        if (same) {
           repeated(key, earlier->line);
           break;
         }
