@@ -12,6 +12,28 @@ namespace {
 // keys: a simple key must fit what readers scan ahead for.
 constexpr size_t kMaxSimpleKey = 128;
 
+// A tag as the reader gave it, %-escapes already decoded, back in a form
+// that reads as the same tag: bytes outside the characters a tag may hold
+// are escaped again, "!" too where it would end a handle, and the flow
+// indicators outside "!<...>", where they would end the tag.
+void appendTagText(std::string& out, std::string_view text, bool verbatim) {
+  static constexpr std::string_view kAlways = "-_;/?:@&=+$.~*'()";
+  static constexpr std::string_view kVerbatimToo = ",[]!#";
+  static const char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (alnum || kAlways.find(c) != std::string_view::npos ||
+        (verbatim && kVerbatimToo.find(c) != std::string_view::npos)) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+}
+
 class Emitter {
  public:
   explicit Emitter(std::string prefix) : out_(std::move(prefix)) {}
@@ -71,14 +93,19 @@ class Emitter {
     std::string_view tag = n->Tag();
     if (!tag.empty()) {
       if (tag == "!") {
-        p += "! ";
+        p += '!';
       } else if (tag.substr(0, kTagPrefix.size()) == kTagPrefix) {
-        p += "!!" + std::string(tag.substr(kTagPrefix.size())) + ' ';
+        p += "!!";
+        appendTagText(p, tag.substr(kTagPrefix.size()), false);
       } else if (tag.front() == '!') {
-        p += std::string(tag) + ' ';
+        p += '!';
+        appendTagText(p, tag.substr(1), false);
       } else {
-        p += "!<" + std::string(tag) + "> ";
+        p += "!<";
+        appendTagText(p, tag, true);
+        p += '>';
       }
+      p += ' ';
     }
     return p;
   }

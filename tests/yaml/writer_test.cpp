@@ -65,6 +65,37 @@ TEST(Writer, RewritesKeepTheMeaning) {
   }
 }
 
+TEST(Writer, TagsReadBackAsTheSameTag) {
+  // The reader decodes %-escapes; what it gave back must be escaped again
+  // where the bytes cannot stand in a tag as they are.
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"!vault x\n", "!vault x\n"},
+      {"!a%11b x\n", "!a%11b x\n"},                 // a control character
+      {"!a%21b x\n", "!a%21b x\n"},                 // "!" would end a handle
+      {"!%C3%A9t%C3%A9 x\n", "!%C3%A9t%C3%A9 x\n"},  // letters outside ASCII
+      {"!a%2Cb%5B%5D x\n", "!a%2Cb%5B%5D x\n"},     // flow indicators
+      {"!a%20b%25 x\n", "!a%20b%25 x\n"},           // blank and percent
+      {"!!str%2Cx x\n", "!!str%2Cx x\n"},
+      {"!<tag:x.org,2000:a%20b!> x\n", "!<tag:x.org,2000:a%20b!> x\n"},
+      {"- ! x\n", "- ! x\n"},
+  };
+  for (const auto& c : cases) {
+    auto first = Parse(c.text);
+    ASSERT_TRUE(first) << c.text << first.error().message();
+    std::string written = *Emit((*first)->root);
+    EXPECT_EQ(written, c.written) << c.text;
+    auto second = Parse(written);
+    ASSERT_TRUE(second) << c.text << "\nwritten:\n" << written << "\n" << second.error().message();
+    const Node* a = (*first)->root;
+    const Node* b = (*second)->root;
+    if (a->IsSequence()) a = a->children[0], b = b->children[0];
+    EXPECT_EQ(a->Tag(), b->Tag()) << c.text;
+  }
+}
+
 TEST(Writer, AnAliasBeforeItsAnchorWritesTheNodeThere) {
   Document doc;
   Node* shared = doc.NewScalar("v", Style::Plain);
