@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <forward_list>
+#include <unordered_set>
 
 #include "utils/quote.h"
 #include "yaml/resolve.h"
@@ -23,7 +24,31 @@ bool isMergeKey(const Node* key) {
   return k->IsScalar() && Resolve(*k) == Type::Merge;
 }
 
+// What a scalar key names when keys are compared: its text, whatever the
+// quoting, or for a !!binary key the bytes it encodes, which are the name a
+// record gets ("!!binary YWJj" names "abc"). Decoded bytes go to store,
+// which must outlive the result.
+std::string_view keyIdentity(const Node* key, std::forward_list<std::string>& store) {
+  std::string bytes;
+  if (key->Tag().empty() || Resolve(*key) != Type::Binary || !DecodeBase64(key->value, &bytes))
+    return key->value;
+  return store.emplace_front(std::move(bytes));
+}
+
 }  // namespace
+
+// The keys handed over so far while a mapping with merges is walked.
+struct Decoder::Taken {
+  std::unordered_set<std::string_view> keys;
+  std::forward_list<std::string> decoded;  // bytes of !!binary keys, which keys point into
+
+  // Whether key is new here; it is taken from now on. A key that is not a
+  // scalar names nothing that could repeat.
+  bool Take(const Node* key) {
+    const Node* k = key->Target();
+    return !k->IsScalar() || keys.insert(keyIdentity(k, decoded)).second;
+  }
+};
 
 const Node* Decoder::Visit(const Node* node) {
   if (!fatal_.empty() || node == nullptr) return nullptr;
@@ -63,25 +88,15 @@ bool Decoder::ExpectSequence(const Node* node, std::string_view type) {
 }
 
 void Decoder::ForEachPair(const Node* map, const std::function<void(const Node*, const Node*)>& fn) {
-  pairs(map, fn, 0);
+  pairs(map, fn, 0, nullptr);
 }
 
-void Decoder::pairs(const Node* map, const std::function<void(const Node*, const Node*)>& fn, int depth) {
-  // Walking the pairs costs budget too: a mapping merged in many times over
-  // is walked as often.
-  budget_ -= std::min(budget_, map->Pairs());
-  // Repeated keys: the same text, whatever the quoting. A !!binary key
-  // counts by the bytes it stands for, which are the name a record gets:
-  // "!!binary YWJj" repeats "abc", and "!!binary QQ==" differs from "QQ==".
+void Decoder::checkRepeatedKeys(const Node* map) {
+  // The same text, whatever the quoting; a !!binary key by its bytes, so
+  // "!!binary YWJj" repeats "abc" and "!!binary QQ==" differs from "QQ==".
   // Small mappings (records) are checked pair by pair, large ones (tables)
   // by hash.
   std::forward_list<std::string> decoded;  // stable, and nothing allocated while empty
-  auto identity = [&](const Node* key) -> std::string_view {
-    std::string bytes;
-    if (key->Tag().empty() || Resolve(*key) != Type::Binary || !DecodeBase64(key->value, &bytes))
-      return key->value;
-    return decoded.emplace_front(std::move(bytes));
-  };
   auto repeated = [&](const Node* key, int firstLine) {
     problem(key, "mapping key " + utils::Quote(key->value) + " already defined at line " +
                      std::to_string(firstLine));
@@ -95,8 +110,9 @@ void Decoder::pairs(const Node* map, const std::function<void(const Node*, const
         const Node* earlier = map->Key(i);
         if (!earlier->IsScalar()) continue;
         // Tags are rare: most keys compare by their text alone.
-        const bool same = key->Tag().empty() && earlier->Tag().empty() ? earlier->value == key->value
-                                                                       : identity(earlier) == identity(key);
+        const bool same = key->Tag().empty() && earlier->Tag().empty()
+                              ? earlier->value == key->value
+                              : keyIdentity(earlier, decoded) == keyIdentity(key, decoded);
         if (same) {
           repeated(key, earlier->line);
           break;
@@ -109,22 +125,54 @@ void Decoder::pairs(const Node* map, const std::function<void(const Node*, const
     for (size_t i = 0; i < map->Pairs(); ++i) {
       const Node* key = map->Key(i);
       if (!key->IsScalar()) continue;
-      auto [it, fresh] = seen.emplace(identity(key), key->line);
+      auto [it, fresh] = seen.emplace(keyIdentity(key, decoded), key->line);
       if (!fresh) repeated(key, it->second);
     }
   }
-  // Merged pairs first, so that the mapping's own keys override them.
-  for (size_t i = 0; i < map->Pairs(); ++i) {
-    if (isMergeKey(map->Key(i))) mergeInto(map->Value(i), fn, depth + 1);
+}
+
+void Decoder::pairs(const Node* map, const std::function<void(const Node*, const Node*)>& fn, int depth,
+                    Taken* taken) {
+  // Walking the pairs costs budget too: a mapping merged in many times over
+  // is walked as often.
+  budget_ -= std::min(budget_, map->Pairs());
+  checkRepeatedKeys(map);
+  bool merges = false;
+  for (size_t i = 0; i < map->Pairs() && !merges; ++i) merges = isMergeKey(map->Key(i));
+  if (taken == nullptr && !merges) {
+    for (size_t i = 0; i < map->Pairs(); ++i) {
+      if (!fatal_.empty()) return;
+      fn(map->Key(i), map->Value(i));
+    }
+    return;
   }
+  // Each key is handed over once, with the value that wins: the mapping's
+  // own over anything merged in, and among merge sources the earlier, whole
+  // (with what it merges in itself). Values of one key are never combined.
+  // The mapping's own keys are taken first, so that a merge written above
+  // them cannot claim them; a merge source (taken given) hands over only
+  // the keys that nothing before it has taken.
+  const bool top = taken == nullptr;
+  Taken own;
+  if (top) taken = &own;
+  std::vector<bool> wins(map->Pairs());
+  for (size_t i = 0; i < map->Pairs(); ++i) {
+    // A key repeated in the mapping itself is an error already; at the top
+    // both values are still decoded, so that their problems show too.
+    if (!isMergeKey(map->Key(i))) wins[i] = taken->Take(map->Key(i)) || top;
+  }
+  // In the order of the text, what a merge brings in at its merge key.
   for (size_t i = 0; i < map->Pairs(); ++i) {
     if (!fatal_.empty()) return;
-    if (!isMergeKey(map->Key(i))) fn(map->Key(i), map->Value(i));
+    if (isMergeKey(map->Key(i)))
+      mergeInto(map->Value(i), fn, depth + 1, taken);
+    else if (wins[i])
+      fn(map->Key(i), map->Value(i));
   }
 }
 
-void Decoder::mergeInto(const Node* value, const std::function<void(const Node*, const Node*)>& fn,
-                        int depth) {
+void Decoder::mergeInto(const Node* value, const std::function<void(const Node*, const Node*)>& fn, int depth,
+                        Taken* taken) {
   if (depth > kMaxMergeDepth) {
     if (fatal_.empty()) fatal_ = "yaml: line " + std::to_string(value->line) + ": merges nested too deep";
     return;
@@ -132,19 +180,19 @@ void Decoder::mergeInto(const Node* value, const std::function<void(const Node*,
   const Node* v = Visit(value);
   if (v == nullptr) return;
   if (v->IsMapping()) {
-    pairs(v, fn, depth);
+    pairs(v, fn, depth, taken);
     return;
   }
   if (v->IsSequence()) {
-    // Earlier sources win: apply them last.
-    for (size_t i = v->children.size(); i-- > 0;) {
-      const Node* item = Visit(v->children[i]);
+    // Earlier sources win: they take their keys first.
+    for (const Node* child : v->children) {
+      const Node* item = Visit(child);
       if (item == nullptr) return;
       if (!item->IsMapping()) {
         problem(item, "map merge requires map or sequence of maps as the value");
         continue;
       }
-      pairs(item, fn, depth);
+      pairs(item, fn, depth, taken);
     }
     return;
   }

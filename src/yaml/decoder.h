@@ -43,9 +43,11 @@ class Decoder {
   bool ExpectSequence(const Node* node, std::string_view type);
 
   // Calls fn for each key and value of a mapping, after reporting repeated
-  // keys: first the pairs merged in by "<<" (earlier merge sources winning
-  // over later ones), then the mapping's own pairs, so that a field set
-  // twice keeps the mapping's own value. Keys and values are not visited.
+  // keys, once per key with the value that wins under "<<": a key of the
+  // mapping itself wins over the same key merged in, and of several merge
+  // sources the earlier one wins, with its whole value (lists and tables
+  // are not combined). Pairs come in the order of the text, merged ones at
+  // their merge key. Keys and values are not visited.
   void ForEachPair(const Node* map, const std::function<void(const Node* key, const Node* value)>& fn);
 
   // Calls fn for each element of a sequence (visited), passing over nulls.
@@ -67,8 +69,12 @@ class Decoder {
 
  private:
   void problem(const Node* node, std::string text);
-  void mergeInto(const Node* value, const std::function<void(const Node*, const Node*)>& fn, int depth);
-  void pairs(const Node* map, const std::function<void(const Node*, const Node*)>& fn, int depth);
+  struct Taken;
+  void checkRepeatedKeys(const Node* map);
+  void mergeInto(const Node* value, const std::function<void(const Node*, const Node*)>& fn, int depth,
+                 Taken* taken);
+  void pairs(const Node* map, const std::function<void(const Node*, const Node*)>& fn, int depth,
+             Taken* taken);
 
   size_t budget_;
   std::vector<std::string> problems_;

@@ -158,18 +158,19 @@ std::optional<Integer> ParseInteger(std::string_view text) {
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) out.negative = t[i++] == '-';
   if (i >= t.size()) return std::nullopt;
   unsigned base = 10;
+  bool prefix = false;  // 0x, 0o or 0b, which digits must follow
   if (t[i] == '0' && i + 1 < t.size()) {
     char p = t[i + 1];
     if (p == 'x' || p == 'X')
-      base = 16, i += 2;
+      base = 16, i += 2, prefix = true;
     else if (p == 'o' || p == 'O')
-      base = 8, i += 2;
+      base = 8, i += 2, prefix = true;
     else if (p == 'b' || p == 'B')
-      base = 2, i += 2;
+      base = 2, i += 2, prefix = true;
     else
       base = 8, i += 1;  // leading zero: octal
   }
-  if (i >= t.size() && base != 8) return std::nullopt;
+  if (prefix && i >= t.size()) return std::nullopt;
   for (; i < t.size(); ++i) {
     char c = t[i];
     unsigned d;
@@ -301,8 +302,6 @@ std::string ShortTag(const Node& node) {
 
 bool LooksLikeNonText(std::string_view t) {
   if (isNullWord(t) || ParseBool(t) || ParseBool11(t) || specialFloat(t)) return true;
-  // A merge key written plain would merge instead of naming something.
-  if (t == "<<") return true;
   if (startsNumber(t)) {
     std::string plain = withoutUnderscores(t);
     if (ParseInteger(plain) || isDecimalFloat(plain)) return true;

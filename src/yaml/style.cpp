@@ -223,6 +223,11 @@ ScalarText FormatAuto(std::string_view v, int column) {
   return {DoubleQuoted(v), false};
 }
 
+ScalarText FormatKey(const Node& node, int column) {
+  if (node.style == Style::Auto && node.value == "<<") return {DoubleQuoted(node.value), false};
+  return FormatScalar(node, column);
+}
+
 ScalarText FormatScalar(const Node& node, int column) {
   std::string_view v = node.value;
   switch (node.style) {

@@ -28,6 +28,11 @@ ScalarText FormatAuto(std::string_view value, int contentColumn);
 // anchors are not part of it.
 ScalarText FormatScalar(const Node& node, int contentColumn);
 
+// FormatScalar for a mapping key: a key text "<<" in the Auto style is
+// double-quoted, which keeps it a name instead of a merge. As a value the
+// same text needs no quotes.
+ScalarText FormatKey(const Node& node, int contentColumn);
+
 bool PlainAllowed(std::string_view value);
 // Whether FormatAuto writes value plain.
 bool AutoIsPlain(std::string_view value);

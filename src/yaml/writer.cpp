@@ -231,7 +231,7 @@ class Emitter {
     }
     if (n->IsScalar()) {
       std::string p = props(n);
-      ScalarText s = FormatScalar(*n, column + 2);
+      ScalarText s = FormatKey(*n, column + 2);
       // A plain null key stays empty, in the explicit form: written as "~"
       // it would clash with a "~" key beside it, which reads as the same
       // key text twice.

@@ -65,6 +65,9 @@ TEST(ReadHosts, PortProblems) {
       {"1234567890", "cannot unmarshal !!int `1234567890` into uint16"},
       {"99999999999999999999999", "cannot unmarshal !!int `9999999...` into uint16"},
       {"!custom 22", "cannot unmarshal !custom `22` into uint16"},
+      {"0o", "cannot unmarshal !!str `0o` into uint16"},
+      {"-0O", "cannot unmarshal !!str `-0O` into uint16"},
+      {"0x", "cannot unmarshal !!str `0x` into uint16"},
   };
   for (const Case& c : cases) {
     auto config = readHosts(oneHost(std::string("      ansible_port: ") + c.written + "\n"));
@@ -218,6 +221,30 @@ TEST(ReadHosts, TheWholeLanguage) {
   EXPECT_EQ(config->Ungrouped.Hosts, want);
 }
 
+TEST(ReadHosts, MergeKeysGiveTheWinningValueWhole) {
+  // Own keys win over merged ones, wherever the merge key stands; of several
+  // sources the earlier wins, with what it merges in itself; a host or a
+  // table that wins is taken whole, never combined with the loser.
+  auto config = readHosts(kHeader +
+                          "ungrouped:\n"
+                          "  <<: {hosts: {m: {ansible_host: merged}}}\n"
+                          "  hosts:\n"
+                          "    <<: {a: {ansible_host: merged, ansible_user: m}, b: {ansible_port: 7}}\n"
+                          "    a: {ansible_host: own}\n"
+                          "    own:\n"
+                          "      ansible_port: 22\n"
+                          "      <<:\n"
+                          "        - {ansible_user: first, ansible_port: 1, <<: {ansible_host: deep}}\n"
+                          "        - {ansible_user: second, ansible_host: second, ansible_python_interpreter: p}\n");
+  ASSERT_TRUE(config) << config.error().message();
+  THosts want = {
+      {"a", {"own", 0, "", ""}},
+      {"b", {"", 7, "", ""}},
+      {"own", {"deep", 22, "first", "p"}},
+  };
+  EXPECT_EQ(config->Ungrouped.Hosts, want);
+}
+
 TEST(ReadHosts, Utf16WithByteOrderMark) {
   std::string utf8 = "ungrouped:\n  hosts:\n    сервер: {ansible_port: 22}\n";
   // UTF-16LE by hand: every character here is in the BMP.
@@ -306,6 +333,17 @@ TEST(ReadPlaybook, FirstPlayOfSeveral) {
   EXPECT_FALSE(play->GatherFacts);
   EXPECT_EQ(play->PreTasks, (std::vector<Task>{{"n", "v"}}));
   EXPECT_EQ(play->Roles, (std::vector<std::string>{"a", "22"}));
+}
+
+TEST(ReadPlaybook, MergedListsLoseToTheOwnWhole) {
+  auto play = readPlaybook(kHeader +
+                           "- <<: {roles: [merged], hosts: web, pre_tasks: [{name: m}]}\n"
+                           "  roles: [own]\n"
+                           "  pre_tasks: [{name: own}]\n");
+  ASSERT_TRUE(play) << play.error().message();
+  EXPECT_EQ(play->Hosts, "web");
+  EXPECT_EQ(play->Roles, std::vector<std::string>{"own"});
+  EXPECT_EQ(play->PreTasks, (std::vector<Task>{{"own", ""}}));
 }
 
 TEST(ReadPlaybook, NoPlay) {

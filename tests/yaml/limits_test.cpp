@@ -66,8 +66,9 @@ TEST(Limits, ModestAliasUseDecodes) {
     d.ForEachPair(v, [&](const Node*, const Node*) { ++pairs; });
   });
   EXPECT_FALSE(d.Finish());
-  // Every merge source gives its pairs: l0 2, l1 10 x 2, l2 and target 10 x 20.
-  EXPECT_EQ(pairs, 2 + 20 + 200 + 200);
+  // Every merge source is walked, but each key comes once, with the value
+  // that wins: the two keys of l0, in l0, l1, l2 and the target.
+  EXPECT_EQ(pairs, 2 + 2 + 2 + 2);
 }
 
 TEST(Limits, LongTextsAreFormattedWithoutDeepRecursion) {

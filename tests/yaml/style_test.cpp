@@ -95,7 +95,10 @@ TEST(Style, EachTextInItsForm) {
       {"-1_0:05:9.5_", "\"-1_0:05:9.5_\""},
       {"1:2:", "'1:2:'"},
       {"1::2", "1::2"},
-      {"<<", "\"<<\""},
+      {"<<", "<<"},  // as a value; a key "<<" would merge (see below)
+      {"0o", "0o"},
+      {"-0O", "-0O"},
+      {"0x", "0x"},
       {"a,b", "a,b"},
       {"?x", "?x"},
       {"? x", "'? x'"},
@@ -165,6 +168,20 @@ TEST(Style, BytesThatAreNotUtf8AreBinary) {
             "a: !!binary //4=\nb: !!binary |\n  " + b64.substr(0, 70) + "\n  " + b64.substr(70) + "\n");
   EXPECT_EQ(roundTrip(shortBytes), shortBytes);
   EXPECT_EQ(roundTrip(longBytes), longBytes);
+}
+
+TEST(Style, AKeyOfTwoLessThanSignsIsQuotedAndStaysAName) {
+  Document doc;
+  doc.root = doc.NewNode(Kind::Mapping);
+  doc.root->children = {doc.NewScalar("<<"), doc.NewScalar("<<")};
+  EXPECT_EQ(*Emit(doc.root), "\"<<\": <<\n");
+  auto back = Parse(*Emit(doc.root));
+  ASSERT_TRUE(back) << back.error().message();
+  Decoder d(1000);
+  std::vector<std::string> pairs;
+  d.ForEachPair((*back)->root, [&](const Node* k, const Node* v) { pairs.push_back(k->value + "=" + v->value); });
+  EXPECT_FALSE(d.Finish()) << d.Finish().message();
+  EXPECT_EQ(pairs, std::vector<std::string>{"<<=<<"});
 }
 
 TEST(Style, KeysOverALineOr128BytesAreExplicit) {
