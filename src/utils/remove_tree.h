@@ -15,7 +15,11 @@ namespace utils {
 // removed as a link when it is one. A path that does not exist (or whose
 // parent does not) is no failure. Failures carry the system's wording,
 // "remove <path>: <reason>" or "open <path>: <reason>"; what was removed
-// before a failure stays removed.
+// before a failure stays removed. A directory of the tree that is moved
+// elsewhere during the removal stops it ("remove <path>: moved out of the
+// tree ..."), so that the removal never continues outside the tree. The
+// depth of the tree costs no stack and no descriptors, and a few dozen
+// bytes of memory per level.
 Error RemoveAll(const std::string& path, const std::string& parent);
 
 }  // namespace utils

@@ -1,9 +1,13 @@
 // The role, hosts and install commands through the built program, in a
 // space made by `space create`.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +99,82 @@ TEST_F(SpaceOps, RoleNamesThatLeaveRolesAreRefused) {
   EXPECT_EQ(run({"role", "create", "a\nb"}).status, 1);
   EXPECT_EQ(ReadFile(sp_ + "/playbook.yml"), before);
   EXPECT_TRUE(Exists(sp_ + "/roles"));
+}
+
+// What a run of the program cost: its exit status (128 + signal when
+// killed), its peak resident memory and its wall time.
+struct Measured {
+  int status = -1;
+  long maxRssKb = 0;
+  double seconds = 0;
+};
+
+// Runs the program in dir with its stack limited to 1 MB, as `ulimit -s
+// 1024` would, and its output thrown away.
+Measured runWithSmallStack(const std::vector<std::string>& args, const std::string& dir) {
+  const std::string bin = testing_support::TamroskPath();
+  std::vector<char*> argv{const_cast<char*>(bin.c_str())};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    struct rlimit stack = {1024 * 1024, 1024 * 1024};
+    int devnull = ::open("/dev/null", O_WRONLY);
+    if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_STACK, &stack) != 0 || devnull < 0) ::_exit(126);
+    ::dup2(devnull, STDOUT_FILENO);
+    ::dup2(devnull, STDERR_FILENO);
+    ::execv(bin.c_str(), argv.data());
+    ::_exit(127);
+  }
+  Measured m;
+  int status = 0;
+  struct rusage usage = {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return m;
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  m.maxRssKb = usage.ru_maxrss;
+  return m;
+}
+
+// roles/<name> as a chain of depth directories named d, with a file at the
+// bottom; made relative to open directories, since its path is far longer
+// than any path the system takes whole.
+void makeChain(const std::string& roles, const std::string& name, int depth) {
+  ASSERT_EQ(::mkdir((roles + "/" + name).c_str(), 0755), 0);
+  int fd = ::open((roles + "/" + name).c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0) << i;
+    int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  int file = ::openat(fd, "bottom", O_WRONLY | O_CREAT, 0644);
+  EXPECT_GE(file, 0);
+  ::close(file);
+  ::close(fd);
+}
+
+// A hostile role tree 15,000 levels deep is removed with a 1 MB stack, and
+// the memory its removal needs does not grow with the depth beyond a few
+// dozen bytes per level.
+TEST_F(SpaceOps, RoleRemoveOfAVeryDeepTreeNeedsNeitherStackNorMemoryPerLevel) {
+  const int kDeep = 15000;
+  const int kShallow = 10;
+  const std::string play = ReadFile(sp_ + "/playbook.yml");
+  makeChain(sp_ + "/roles", "shallow", kShallow);
+  makeChain(sp_ + "/roles", "deep", kDeep);
+
+  Measured shallow = runWithSmallStack({"role", "remove", "shallow"}, sp_);
+  Measured deep = runWithSmallStack({"role", "remove", "deep"}, sp_);
+  ASSERT_EQ(shallow.status, 0);
+  ASSERT_EQ(deep.status, 0);
+  EXPECT_FALSE(Exists(sp_ + "/roles/deep"));
+  EXPECT_FALSE(Exists(sp_ + "/roles/shallow"));
+  EXPECT_EQ(ReadFile(sp_ + "/playbook.yml"), play);
+  EXPECT_LT(deep.maxRssKb - shallow.maxRssKb, 1536) << "peak memory grows with the depth";
+  std::cout << "removal of " << kDeep << " levels: " << deep.maxRssKb << " KB peak, " << deep.seconds
+            << " s; of " << kShallow << " levels: " << shallow.maxRssKb << " KB peak\n";
 }
 
 TEST_F(SpaceOps, HostsLifecycle) {

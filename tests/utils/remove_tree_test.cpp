@@ -1,8 +1,12 @@
 #include "utils/remove_tree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -109,6 +113,46 @@ TEST_F(RemoveAllTest, StopsAtAnEntryItCannotRemove) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.message(), "remove " + (tmp_ / "roles/web/tasks/deep/f") + ": permission denied");
   EXPECT_TRUE(Exists(tmp_ / "roles/web/tasks/deep/f"));
+}
+
+// A directory of the tree moved elsewhere while the removal works below it:
+// the removal may empty what it holds open, but climbing back up out of the
+// moved directory must not lead it into the directory it was moved to.
+TEST_F(RemoveAllTest, ADirectoryMovedAwayDuringTheRemovalDoesNotLeadOutOfTheTree) {
+  // roles/web/chain/d/d/... deep enough that climbing back takes a while,
+  // with a file at the bottom whose removal shows that the climb began.
+  const int kDepth = 1000;
+  makeDir(tmp_ / "roles/web/chain");
+  int fd = ::open((tmp_ / "roles/web/chain").c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < kDepth; ++i) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+    int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  int leaf = ::openat(fd, "leaf", O_WRONLY | O_CREAT, 0644);
+  ::close(leaf);
+  const int bottom = fd;
+
+  std::atomic<bool> moved{false};
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    while (!done && ::faccessat(bottom, "leaf", F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+    }
+    moved = ::rename((tmp_ / "roles/web/chain/d").c_str(), (tmp_ / "outside/moved").c_str()) == 0;
+  });
+  utils::Error err = utils::RemoveAll(tmp_ / "roles/web", tmp_ / "roles");
+  done = true;
+  mover.join();
+  ::close(bottom);
+
+  ASSERT_TRUE(moved) << "the removal was over before the directory could be moved";
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), "remove " + (tmp_ / "roles/web/chain/d") +
+                               ": moved out of the tree while the tree was being removed");
+  EXPECT_EQ(ReadFile(tmp_ / "outside/keep"), "keep");
+  EXPECT_TRUE(Exists(tmp_ / "outside/moved"));
+  EXPECT_FALSE(Exists(tmp_ / "outside/moved/d"));
 }
 
 }  // namespace
