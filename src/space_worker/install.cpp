@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "space_worker/names.h"
 #include "space_worker/space_worker.h"
 #include "utils/console.h"
 #include "utils/process.h"
@@ -46,6 +47,9 @@ std::string joinArgs(const std::vector<std::string>& args) {
 
 utils::Error SpaceWorker::Install(bool generateOnly, const std::string& target,
                                   const std::vector<std::string>& roles) {
+  for (const std::string& role : roles) {
+    if (auto err = CheckInstallRoleName(role)) return err;
+  }
   Log.Debug("workDir: " + WorkDir);
   std::string host = target;
   if (host.empty()) {

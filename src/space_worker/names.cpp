@@ -1,6 +1,7 @@
 #include "space_worker/names.h"
 
 #include "utils/quote.h"
+#include "yaml/unicode_letters.h"
 
 namespace space_worker {
 namespace {
@@ -17,6 +18,46 @@ bool hasControlOrBreak(const std::string& text) {
     size_t len = 1;
     int rune = utils::DecodeRune(rest, &len);
     if (rune >= 0 && isControlOrBreak(rune)) return true;
+    rest.remove_prefix(len);
+  }
+  return false;
+}
+
+// Whether a character can stand in an Ansible variable name after its first
+// character (the variable starts with qv_install_).
+bool isVariableRune(int rune) { return rune == '_' || (rune >= '0' && rune <= '9') || yaml::IsLetter(rune); }
+
+// The name with "_" in place of each character (or byte that is not UTF-8)
+// that cannot stand in a variable name; the name itself when all can.
+std::string variableSafeName(const std::string& name) {
+  std::string safe;
+  std::string_view rest = name;
+  while (!rest.empty()) {
+    size_t len = 1;
+    int rune = utils::DecodeRune(rest, &len);
+    if (isVariableRune(rune)) {
+      safe.append(rest.substr(0, len));
+    } else {
+      safe += '_';
+    }
+    rest.remove_prefix(len);
+  }
+  return safe;
+}
+
+// White space as Unicode counts it, and the separators U+001C to U+001F
+// that Python's splitting of texts counts as well.
+bool isWhiteSpace(int rune) {
+  return (rune >= 0x09 && rune <= 0x0d) || (rune >= 0x1c && rune <= 0x20) || rune == 0x85 || rune == 0xa0 ||
+         rune == 0x1680 || (rune >= 0x2000 && rune <= 0x200a) || rune == 0x2028 || rune == 0x2029 ||
+         rune == 0x202f || rune == 0x205f || rune == 0x3000;
+}
+
+bool hasWhiteSpace(const std::string& text) {
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t len = 1;
+    if (isWhiteSpace(utils::DecodeRune(rest, &len))) return true;
     rest.remove_prefix(len);
   }
   return false;
@@ -46,7 +87,24 @@ utils::Error CheckNewRoleName(const std::string& name) {
     return utils::Error("Недопустимое имя роли " + utils::Quote(name) +
                         ": имя не может содержать управляющие символы и переводы строк");
   }
+  if (std::string safe = variableSafeName(name); safe != name) {
+    return utils::Error("Недопустимое имя роли " + utils::Quote(name) +
+                        ": имя становится частью переменной qv_install_<имя>, в которой допустимы только "
+                        "буквы, цифры и \"_\"; подойдёт " +
+                        utils::Quote(safe));
+  }
   return {};
+}
+
+utils::Error CheckInstallRoleName(const std::string& name) {
+  const bool special = hasWhiteSpace(name) || name.find_first_of("=\"'\\") != std::string::npos ||
+                       name.find("{{") != std::string::npos || name.find("{%") != std::string::npos ||
+                       name.find("{#") != std::string::npos;
+  if (!special) return {};
+  return utils::Error(
+      "Недопустимое имя роли " + utils::Quote(name) +
+      ": имя передаётся ansible-playbook как --extra-vars qv_install_<имя>=true, и пробельные "
+      "символы, \"=\", кавычки, \"\\\", \"{{\", \"{%\" и \"{#\" в нём недопустимы");
 }
 
 utils::Error CheckHostFileName(const std::string& name) {

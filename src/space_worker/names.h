@@ -16,9 +16,20 @@ namespace space_worker {
 utils::Error CheckRoleDirName(const std::string& name);
 
 // CheckRoleDirName, and also refuses control characters and the other
-// characters YAML reads as line breaks: the name is written into the text of
-// tasks/main.yml, where a line break would add lines of its own.
+// characters YAML reads as line breaks (the name is written into the text of
+// tasks/main.yml, where a line break would add lines of its own), and then
+// every name that cannot stand in the variable qv_install_<name>: only
+// letters of any script, the digits 0-9 and "_" can. A role with any other
+// name could never be installed on its own; the message proposes the name
+// with "_" in place of each character that cannot stand.
 utils::Error CheckNewRoleName(const std::string& name);
+
+// Refuses a role name that would not reach ansible-playbook as the one
+// variable qv_install_<name>=true: white space of any kind, "=", quotes and
+// the backslash change how its key=value text is split, and "{{", "{%",
+// "{#" start templating. Other names go through, so that roles made before
+// the rules for new names can still be installed.
+utils::Error CheckInstallRoleName(const std::string& name);
 
 // Refuses a host name that cannot stand as <name> in vars/<name>.vars.yml:
 // "." and "..", and names holding "/" or a NUL byte. The empty name is

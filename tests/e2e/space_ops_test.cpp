@@ -289,6 +289,43 @@ TEST_F(SpaceOps, InstallGenerateOnly) {
   }
 }
 
+// A role name that could not be installed on its own is refused by `role
+// create`; one written into the play by hand is refused by `install`
+// before anything is started, and `role remove` still takes it.
+TEST_F(SpaceOps, RoleNamesThatCannotBeInstalled) {
+  const std::string play = ReadFile(sp_ + "/playbook.yml");
+  auto r = run({"role", "create", "nginx-proxy"});
+  const std::string createMsg =
+      "Недопустимое имя роли \"nginx-proxy\": имя становится частью переменной qv_install_<имя>, в которой "
+      "допустимы только буквы, цифры и \"_\"; подойдёт \"nginx_proxy\"";
+  EXPECT_EQ(r.out, createMsg + "\n");
+  EXPECT_TRUE(r.err.starts_with("Error: " + createMsg + "\nUsage:\n  tamrosk role create")) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(Exists(sp_ + "/roles/nginx-proxy"));
+  EXPECT_EQ(ReadFile(sp_ + "/playbook.yml"), play);
+
+  const std::string evil = "evil x=1 qv_install=true";
+  WriteFile(sp_ + "/playbook.yml", play.substr(0, play.size() - std::string("  roles: []\n").size()) +
+                                       "  roles:\n    - " + evil + "\n");
+  WriteFile(sp_ + "/fake.sh", "#!/bin/sh\ntouch started\n");
+  ::chmod((sp_ + "/fake.sh").c_str(), 0755);
+  const std::string installMsg =
+      "Недопустимое имя роли \"" + evil +
+      "\": имя передаётся ansible-playbook как --extra-vars qv_install_<имя>=true, и пробельные символы, \"=\", "
+      "кавычки, \"\\\", \"{{\", \"{%\" и \"{#\" в нём недопустимы";
+  for (const char* generateOnly : {"--generate-only", "--generate-only=false"}) {
+    r = run({"install", evil, "--ansible-bin", "./fake.sh", generateOnly});
+    EXPECT_EQ(r.out, installMsg + "\n") << generateOnly;
+    EXPECT_TRUE(r.err.starts_with("Error: " + installMsg + "\nUsage:\n  tamrosk install")) << r.err;
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_FALSE(Exists(sp_ + "/started"));
+
+  r = run({"role", "remove", evil});
+  EXPECT_EQ(r.out, "[info] Роль " + evil + " удалена\n");
+  EXPECT_EQ(ReadFile(sp_ + "/playbook.yml"), play);
+}
+
 TEST_F(SpaceOps, InstallRunsTheChildAndReportsItsStatus) {
   WriteFile(sp_ + "/fake.sh", "#!/bin/sh\necho \"$0 $*\"\necho \"pwd=$PWD\"\nexit 3\n");
   chmod((sp_ + "/fake.sh").c_str(), 0755);

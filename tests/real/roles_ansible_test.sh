@@ -28,10 +28,12 @@ markers=$work/markers
 	echo "FAIL: tamrosk space create" >&2
 	exit 1
 }
-for role in alpha beta; do
+# create_role NAME: `role create`, and as the installation work of the role
+# a marker file named after it.
+create_role() {
+	local role=$1 out
 	out=$("$bin" --workdir "$space" role create "$role")
 	expect "role create $role" "[info] Роль $role создана" "$out"
-	# The installation work of the role: a marker file named after it.
 	cat >"$space/roles/$role/tasks/install.yml" <<YAML
 # vi: set tabstop=2 shiftwidth=2 expandtab :
 ---
@@ -40,7 +42,9 @@ for role in alpha beta; do
     content: "$role installed\n"
     dest: "{{ marker_dir }}/$role"
 YAML
-done
+}
+create_role alpha
+create_role beta
 
 # run_play NAME EXPECTED-MARKERS [extra ansible-playbook arguments...]:
 # runs the space's playbook on the host default and compares the markers
@@ -58,6 +62,12 @@ run_play() {
 		cat "$work/run.log" >&2
 		return
 	fi
+	check_markers "$name" "$expected"
+}
+
+# check_markers NAME EXPECTED-MARKERS: compares the markers left behind.
+check_markers() {
+	local name=$1 expected=$2
 	local actual="" f
 	for f in "$markers"/*; do
 		[[ -e $f ]] || continue
@@ -76,6 +86,30 @@ run_play "another role's variable: nothing" "" -e qv_install_gamma=true
 # A removed role no longer runs; the other one still runs by its name.
 "$bin" --verbose 0 --workdir "$space" role remove alpha
 run_play "removed role" $'beta: beta installed\n' -e qv_install_alpha=true -e qv_install_beta=true
+
+# `install <name>` runs the installation of that role alone, for any name
+# that `role create` takes (a Cyrillic one and a leading digit here): the
+# program's own command line, through a stand-in for ansible-playbook that
+# only adds the local connection and the marker directory.
+create_role гамма
+create_role 2nd_role
+cat >"$work/ansible-local" <<SH
+#!/bin/bash
+export ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_LOCAL_TEMP="$work/tmp" ANSIBLE_REMOTE_TEMP="$work/tmp"
+exec ansible-playbook -c local -e "marker_dir=$markers" "\$@"
+SH
+chmod +x "$work/ansible-local"
+for role in гамма 2nd_role beta; do
+	rm -rf "$markers"
+	mkdir -p "$markers"
+	if ! "$bin" --verbose 0 --workdir "$space" install "$role" --ansible-bin "$work/ansible-local" \
+		>"$work/run.log" 2>&1; then
+		fail "install $role: failed"
+		cat "$work/run.log" >&2
+		continue
+	fi
+	check_markers "install $role: that role alone" "$role: $role installed"$'\n'
+done
 
 if ((failures)); then
 	echo "$failures failure(s)" >&2

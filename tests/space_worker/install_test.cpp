@@ -101,10 +101,10 @@ TEST_F(InstallTest, GeneratedCommandLine) {
        bin + " -i hosts.yml -l web --extra-vars qv_install_web=true --extra-vars qv_install_db=true playbook.yml\n"},
       {0, "web", {"db", "db"},
        bin + " -i hosts.yml -l web --extra-vars qv_install_db=true --extra-vars qv_install_db=true playbook.yml\n"},
-      // Names go in unquoted and unchanged, whatever they hold.
-      {1, "my host", {"a b", "x-y.z,"},
-       bin + " -v -i hosts.yml -l my host --extra-vars qv_install_a b=true --extra-vars qv_install_x-y.z,=true"
-             " playbook.yml\n"},
+      // Names go in unquoted and unchanged, whatever else they hold.
+      {1, "my host", {"a{b}", "x-y.z,", "{", "#"},
+       bin + " -v -i hosts.yml -l my host --extra-vars qv_install_a{b}=true --extra-vars qv_install_x-y.z,=true"
+             " --extra-vars qv_install_{=true --extra-vars qv_install_#=true playbook.yml\n"},
   };
   for (const Case& c : cases) {
     SpaceWorker w = worker(0, bin, c.verbose);
@@ -164,15 +164,53 @@ TEST_F(InstallTest, MissingDefaultHostFailsBeforeAnythingIsPrinted) {
 TEST_F(InstallTest, RunPassesArgumentsDirectoryAndStreams) {
   std::string fake = fakeAnsible(tmp_ / "fake");
   SpaceWorker w = worker(2, fake, 3);
-  Outcome o = runInstall(w, tmp_, false, "my host", {"a b", "a b"}, "typed line\n");
+  Outcome o = runInstall(w, tmp_, false, "my host", {"a-b", "a-b"}, "typed line\n");
   ASSERT_FALSE(o.error) << o.error.message();
   EXPECT_EQ(ReadFile(tmp_ / "args.txt"),
-            "-vvv\n-i\nhosts.yml\n-l\nmy host\n--extra-vars\nqv_install_a b=true\n--extra-vars\n"
-            "qv_install_a b=true\nplaybook.yml\n");
+            "-vvv\n-i\nhosts.yml\n-l\nmy host\n--extra-vars\nqv_install_a-b=true\n--extra-vars\n"
+            "qv_install_a-b=true\nplaybook.yml\n");
   EXPECT_EQ(ReadFile(tmp_ / "dir.txt"), space_ + "\n");
   EXPECT_EQ(o.out, "[debug] workDir: " + space_ + "\n[info] Target Host: my host\n[debug] ansible command line: [" +
-                       fake + " -vvv -i hosts.yml -l my host --extra-vars qv_install_a b=true"
-                       " --extra-vars qv_install_a b=true playbook.yml]\nchild read: typed line\n");
+                       fake + " -vvv -i hosts.yml -l my host --extra-vars qv_install_a-b=true"
+                       " --extra-vars qv_install_a-b=true playbook.yml]\nchild read: typed line\n");
+}
+
+// A role name that ansible-playbook would read as more than the one
+// variable qv_install_<name>=true (split at white space or "=", unquoted,
+// templated) is refused before anything is printed or started.
+TEST_F(InstallTest, RoleNamesThatAnsibleWouldReadOtherwiseAreRefused) {
+  const std::string kWhy =
+      ": имя передаётся ansible-playbook как --extra-vars qv_install_<имя>=true, и пробельные символы, "
+      "\"=\", кавычки, \"\\\", \"{{\", \"{%\" и \"{#\" в нём недопустимы";
+  const struct {
+    std::string name;
+    std::string quoted;
+  } cases[] = {
+      {"evil x=1 qv_install=true", "\"evil x=1 qv_install=true\""},
+      {"a\tb", "\"a\\tb\""},
+      {"a\nb", "\"a\\nb\""},
+      {"a\x1f", "\"a\\x1f\""},
+      {"a\u00a0b", "\"a\\u00a0b\""},
+      {"a\u3000b", "\"a\\u3000b\""},
+      {"a=b", "\"a=b\""},
+      {"it's", "\"it's\""},
+      {"say\"hi", "\"say\\\"hi\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"x{{y}}", "\"x{{y}}\""},
+      {"x{%y", "\"x{%y\""},
+      {"x{#y", "\"x{#y\""},
+  };
+  std::string fake = fakeAnsible(tmp_ / "fake");
+  WriteFile(space_ + "/default.host.txt", "web");
+  for (const auto& c : cases) {
+    for (bool generateOnly : {true, false}) {
+      SpaceWorker w = worker(2, fake);
+      Outcome o = runInstall(w, tmp_, generateOnly, "", {"web", c.name});
+      EXPECT_EQ(o.error.message(), "Недопустимое имя роли " + c.quoted + kWhy) << c.name;
+      EXPECT_EQ(o.out, "") << c.name;
+    }
+  }
+  EXPECT_FALSE(testing_support::Exists(tmp_ / "args.txt"));
 }
 
 TEST_F(InstallTest, RunErrors) {

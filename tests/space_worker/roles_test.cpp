@@ -100,8 +100,9 @@ TEST_F(RolesTest, CreateRoleLogsEveryStepAtTraceLevel) {
   EXPECT_EQ(Create("quiet", 0).out, "");
 }
 
-TEST_F(RolesTest, CreateRoleKeepsAnyOtherCharacterOfTheNameUnchanged) {
-  const std::string names[] = {"my-role", "роль", "a b", "x{{y}}", "-", "\xff"};
+TEST_F(RolesTest, CreateRoleTakesNamesThatCanStandInAVariableName) {
+  // Letters of any script, digits (a leading one too) and "_".
+  const std::string names[] = {"роль", "1st", "_", "my_role2", "Ωmega", "ROLE"};
   for (const auto& name : names) {
     Outcome res = Create(name, 0);
     ASSERT_FALSE(res.err) << name << ": " << res.err.message();
@@ -109,7 +110,41 @@ TEST_F(RolesTest, CreateRoleKeepsAnyOtherCharacterOfTheNameUnchanged) {
     EXPECT_EQ(Read("roles/" + name + "/tasks/main.yml").size(), 179 + 2 * name.size()) << name;
     EXPECT_EQ(Read("roles/" + name + "/README.MD").size(), 94 + name.size()) << name;
   }
-  ASSERT_EQ(List().out, "Доступные роли:\n - my-role\n - роль\n - a b\n - x{{y}}\n - -\n - \xff\n");
+  ASSERT_EQ(List().out, "Доступные роли:\n - роль\n - 1st\n - _\n - my_role2\n - Ωmega\n - ROLE\n");
+}
+
+// A name that cannot stand in qv_install_<name> makes a role that could
+// never be installed on its own: refused before anything is touched, with
+// the name that would do in its place.
+TEST_F(RolesTest, CreateRoleRefusesNamesThatCannotStandInAVariableName) {
+  const std::string kWhy =
+      ": имя становится частью переменной qv_install_<имя>, в которой допустимы только буквы, цифры и "
+      "\"_\"; подойдёт ";
+  const struct {
+    std::string name;
+    std::string quoted;
+    std::string proposal;
+  } cases[] = {
+      {"nginx-proxy", "\"nginx-proxy\"", "\"nginx_proxy\""},
+      {"web.v2", "\"web.v2\"", "\"web_v2\""},
+      {"a b", "\"a b\"", "\"a_b\""},
+      {"evil x=1 qv_install=true", "\"evil x=1 qv_install=true\"", "\"evil_x_1_qv_install_true\""},
+      {"it's", "\"it's\"", "\"it_s\""},
+      {"say\"hi\"", "\"say\\\"hi\\\"\"", "\"say_hi_\""},
+      {"x{{y}}", "\"x{{y}}\"", "\"x__y__\""},
+      {"роль-веб", "\"роль-веб\"", "\"роль_веб\""},
+      {"rocket\U0001F680", "\"rocket\U0001F680\"", "\"rocket_\""},
+      {"-", "\"-\"", "\"_\""},
+      {"a\xff" "b", "\"a\\xffb\"", "\"a_b\""},
+  };
+  const std::string before = Snapshot(tmp_.path());
+  for (const auto& c : cases) {
+    Outcome res = Create(c.name, 3);
+    ASSERT_TRUE(res.err) << c.name;
+    EXPECT_EQ(res.err.message(), "Недопустимое имя роли " + c.quoted + kWhy + c.proposal) << c.name;
+    EXPECT_EQ(res.out, "") << c.name;
+  }
+  EXPECT_EQ(Snapshot(tmp_.path()), before);
 }
 
 TEST_F(RolesTest, CreateRoleOverAnExistingDirectoryWarnsAndChangesNothing) {
