@@ -119,36 +119,48 @@ TEST_F(RemoveAllTest, StopsAtAnEntryItCannotRemove) {
 // the removal may empty what it holds open, but climbing back up out of the
 // moved directory must not lead it into the directory it was moved to.
 TEST_F(RemoveAllTest, ADirectoryMovedAwayDuringTheRemovalDoesNotLeadOutOfTheTree) {
-  // roles/web/chain/d/d/... deep enough that climbing back takes a while,
-  // with a file at the bottom whose removal shows that the climb began.
+  // roles/deep/chain/d/d/... deep enough that climbing back takes a while,
+  // with a file at the bottom whose removal shows that the climb began. The
+  // move races the climb; a busy machine may let the climb win, and then
+  // the race is run again.
   const int kDepth = 1000;
-  makeDir(tmp_ / "roles/web/chain");
-  int fd = ::open((tmp_ / "roles/web/chain").c_str(), O_RDONLY | O_DIRECTORY);
-  for (int i = 0; i < kDepth; ++i) {
-    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
-    int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
-    ::close(fd);
-    fd = next;
-  }
-  int leaf = ::openat(fd, "leaf", O_WRONLY | O_CREAT, 0644);
-  ::close(leaf);
-  const int bottom = fd;
-
-  std::atomic<bool> moved{false};
-  std::atomic<bool> done{false};
-  std::thread mover([&] {
-    while (!done && ::faccessat(bottom, "leaf", F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+  bool moved = false;
+  utils::Error err;
+  for (int attempt = 0; attempt < 5 && !moved; ++attempt) {
+    makeDir(tmp_ / "roles/deep");
+    makeDir(tmp_ / "roles/deep/chain");
+    int fd = ::open((tmp_ / "roles/deep/chain").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < kDepth; ++i) {
+      ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+      int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = next;
     }
-    moved = ::rename((tmp_ / "roles/web/chain/d").c_str(), (tmp_ / "outside/moved").c_str()) == 0;
-  });
-  utils::Error err = utils::RemoveAll(tmp_ / "roles/web", tmp_ / "roles");
-  done = true;
-  mover.join();
-  ::close(bottom);
+    int leaf = ::openat(fd, "leaf", O_WRONLY | O_CREAT, 0644);
+    ::close(leaf);
+    const int bottom = fd;
 
-  ASSERT_TRUE(moved) << "the removal was over before the directory could be moved";
+    std::atomic<bool> renamed{false};
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+      while (!done && ::faccessat(bottom, "leaf", F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+      }
+      renamed = ::rename((tmp_ / "roles/deep/chain/d").c_str(), (tmp_ / "outside/moved").c_str()) == 0;
+    });
+    err = utils::RemoveAll(tmp_ / "roles/deep", tmp_ / "roles");
+    done = true;
+    mover.join();
+    ::close(bottom);
+    moved = renamed;
+    if (!moved) {
+      ASSERT_FALSE(err) << err.message();
+      ASSERT_FALSE(Exists(tmp_ / "roles/deep"));
+    }
+  }
+
+  ASSERT_TRUE(moved) << "the removal was over before the directory could be moved, five times";
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.message(), "remove " + (tmp_ / "roles/web/chain/d") +
+  EXPECT_EQ(err.message(), "remove " + (tmp_ / "roles/deep/chain/d") +
                                ": moved out of the tree while the tree was being removed");
   EXPECT_EQ(ReadFile(tmp_ / "outside/keep"), "keep");
   EXPECT_TRUE(Exists(tmp_ / "outside/moved"));
