@@ -91,28 +91,33 @@ FlagValueCheck checkFlagValue(Command& cmd, const Args& words, const std::string
   FlagValueCheck check{nullptr, words, partial, {}};
   if (cmd.DisableFlagParsing) return check;
   std::string name;
+  bool named = false;  // a word of the line names a flag, maybe an empty name
   bool withEqual = false;
   if (!partial.empty() && partial[0] == '-') {
     size_t eq = partial.find('=');
     if (eq == std::string::npos) return check;  // a flag name, not a value
+    // "--=" and "-=" name no flag at all: the answer is that of a flag the
+    // command lacks, never that of an empty partial word.
     if (partial.starts_with("--")) {
       name = partial.substr(2, eq - 2);
     } else if (eq >= 2) {
-      name = partial.substr(eq - 1, 1);  // the last letter of joined ones
+      name = LastLetter(std::string_view(partial).substr(1, eq - 1));  // the last of joined letters
     }
+    named = true;
     check.partial = partial.substr(eq + 1);
     withEqual = true;
   }
-  if (name.empty() && !words.empty()) {
+  if (!named && !words.empty()) {
     const std::string& last = words.back();
     bool flagWord = (last.size() >= 3 && last.starts_with("--")) ||
                     (last.size() >= 2 && last[0] == '-' && last[1] != '-');
     if (flagWord && last.find('=') == std::string::npos) {
-      name = last.starts_with("--") ? last.substr(2) : last.substr(last.size() - 1);
+      name = last.starts_with("--") ? last.substr(2) : std::string(LastLetter(last));
+      named = true;
       check.words.pop_back();
     }
   }
-  if (name.empty()) return check;
+  if (!named) return check;
   Flag* flag = flagForCompletion(cmd, name);
   if (flag == nullptr) {
     check.words = words;

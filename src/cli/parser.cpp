@@ -73,12 +73,15 @@ class LineParser {
   }
 
   // One word of one-letter flags: booleans may be joined ("-hv"); a letter
-  // that needs a value takes the rest of the word, or the next word.
+  // that needs a value takes the rest of the word, or the next word. A
+  // letter is a whole UTF-8 character, so that an unknown "-é" is reported
+  // as é and not as its first byte.
   utils::Error letterFlags(const std::string& word) {
     std::string_view letters = std::string_view(word).substr(1);
     while (!letters.empty()) {
-      char letter = letters[0];
-      Flag* flag = FindByLetter(flags_, letter);
+      size_t len = LetterLength(letters);
+      std::string_view letter = letters.substr(0, len);
+      Flag* flag = len == 1 ? FindByLetter(flags_, letter[0]) : nullptr;
       if (flag == nullptr) {
         return utils::Error("unknown shorthand flag: " + QuoteLetter(letter) + " in -" +
                             std::string(letters));

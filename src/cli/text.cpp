@@ -41,13 +41,16 @@ bool isSpaceRune(int r) {
   }
 }
 
-// Whether a word may stand between backquotes as it is.
+// Whether a word may stand between backquotes as it is: no backquote and
+// no control character (C0 with the tab, DEL, C1), which would reach the
+// terminal raw. Other unprintable characters such as U+FEFF are no control
+// characters and stay.
 bool backquotable(std::string_view word) {
   size_t i = 0;
   while (i < word.size()) {
     size_t len;
     int r = utils::DecodeRune(word.substr(i), &len);
-    if (r < 0 || r == 0xFEFF || r == '`' || r == 0x7F || (r < ' ' && r != '\t')) return false;
+    if (r < 0 || r == '`' || r < 0x20 || (r >= 0x7F && r <= 0x9F)) return false;
     i += len;
   }
   return true;
@@ -81,9 +84,14 @@ std::string_view trimUnicodeSpace(std::string_view text) {
 
 }  // namespace
 
-std::string QuoteLetter(char letter) {
-  auto byte = static_cast<unsigned char>(letter);
-  if (byte < 0x80) return utils::QuoteChar(letter);
+std::string QuoteLetter(std::string_view letter) {
+  if (letter.size() > 1) {
+    std::string quoted = utils::Quote(letter);
+    return "'" + quoted.substr(1, quoted.size() - 2) + "'";
+  }
+  if (letter.empty()) return "''";
+  auto byte = static_cast<unsigned char>(letter[0]);
+  if (byte < 0x80) return utils::QuoteChar(letter[0]);
   std::string out = "'";
   if (utils::IsPrintRune(byte)) {
     appendUtf8(out, byte);
@@ -95,6 +103,23 @@ std::string QuoteLetter(char letter) {
   }
   out += '\'';
   return out;
+}
+
+size_t LetterLength(std::string_view text) {
+  if (text.empty()) return 0;
+  size_t len;
+  utils::DecodeRune(text, &len);
+  return len;
+}
+
+std::string_view LastLetter(std::string_view text) {
+  // A UTF-8 sequence is at most four bytes long; the last letter is the
+  // shortest tail that decodes whole, else the last byte.
+  for (size_t back = 2; back <= 4 && back <= text.size(); ++back) {
+    std::string_view tail = text.substr(text.size() - back);
+    if (LetterLength(tail) == back) return tail;
+  }
+  return text.substr(text.empty() ? 0 : text.size() - 1);
 }
 
 std::string TopicList(const std::vector<std::string>& words) {

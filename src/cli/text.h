@@ -7,13 +7,23 @@
 
 namespace cli {
 
-// A flag letter in single quotes, the byte read as a code point of its own
-// ('x', '\'', '\x00', 'é' for the byte 0xe9).
-std::string QuoteLetter(char letter);
+// A flag letter in single quotes. A letter is one UTF-8 character ('x',
+// '\'', '\x00', 'é' for the two bytes of é); a byte that starts no valid
+// UTF-8 sequence is a letter of its own, read as the code point of its value
+// ('é' for the lone byte 0xe9).
+std::string QuoteLetter(std::string_view letter);
+
+// The length in bytes of the first letter of text: the whole UTF-8 sequence
+// when one starts there, else 1 (0 for the empty text).
+size_t LetterLength(std::string_view text);
+
+// The last letter of text, by the same rule.
+std::string_view LastLetter(std::string_view text);
 
 // Words as a list for "Unknown help topic": "[", each word between
 // backquotes (or in double quotes with escapes when it holds a backquote, a
-// control character or bytes that are not UTF-8), separated by spaces, "]".
+// control character of C0, DEL or C1, or bytes that are not UTF-8),
+// separated by spaces, "]".
 std::string TopicList(const std::vector<std::string>& words);
 
 // Words joined by single spaces between "[" and "]", nothing quoted.

@@ -51,7 +51,6 @@ TEST_F(CompletionTest, AnswersLikeTheShellScriptsExpect) {
       {{"__complete", "space", "create", ""}, ":0\n", def},
       {{"__complete", "--workdir", ""}, ":16\n", ended("DirectiveFilterDirs")},
       {{"__complete", "role", "remove", "--workdir="}, ":16\n", ended("DirectiveFilterDirs")},
-      {{"__complete", "--workdir", "-="}, ":16\n", ended("DirectiveFilterDirs")},
       {{"__complete", "install", "--ansible-bin", ""}, ":0\n", def},
       {{"__complete", "install", "--playbook=p"}, "yml\nyaml\n:8\n", ended("DirectiveFilterFileExt")},
       {{"__complete", "install", "-tl", ""}, ":0\n", def},
@@ -119,6 +118,23 @@ TEST_F(CompletionTest, ErrorsGoToStandardErrorWithDirectiveZero) {
       {{"__complete", "role", "--nosuch", ""},
        ":0\n",
        "[Debug] [Error] Error while parsing flags from args [--nosuch]: unknown flag: --nosuch\n"},
+      // "--=" and "-=" name no flag: answered like a flag the command lacks,
+      // and the flag word before them is then a flag without its value.
+      {{"__complete", "--="}, ":0\n", "[Debug] [Error] Subcommand 'tamrosk' does not support flag ''\n"},
+      {{"__complete", "install", "-="}, ":0\n", "[Debug] [Error] Subcommand 'install' does not support flag ''\n"},
+      {{"__complete", "--workdir", "--="},
+       ":0\n",
+       "[Debug] [Error] Error while parsing flags from args [--workdir]: flag needs an argument: --workdir\n"},
+      {{"__complete", "--workdir", "-="},
+       ":0\n",
+       "[Debug] [Error] Error while parsing flags from args [--workdir]: flag needs an argument: --workdir\n"},
+      // A one-letter flag is a whole UTF-8 character.
+      {{"__complete", "role", "remove", "-é", ""},
+       ":0\n",
+       "[Debug] [Error] Error while parsing flags from args [-é]: unknown shorthand flag: 'é' in -é\n"},
+      {{"__complete", "role", "remove", "-hé=x"},
+       ":0\n",
+       "[Debug] [Error] Subcommand 'remove' does not support flag 'é'\n"},
       {{"__complete", "--verbose", "x", "role", "list", ""},
        ":0\n",
        "[Debug] [Error] Error while parsing flags from args [--verbose x]: invalid argument \"x\" for "
@@ -153,6 +169,10 @@ TEST_F(CompletionTest, ProviderSeesFlagValuesPositionalWordsAndPartialWord) {
   EXPECT_EQ(r.out, kProviderCandidates + ":0\n");
   EXPECT_EQ(r.err, ended("DirectiveDefault"));
   EXPECT_EQ(Recorded().providerPartial, "--nosuch=x");
+  r = Run({"__complete", "role", "remove", "--", "--="});
+  EXPECT_EQ(r.out, kProviderCandidates + ":0\n");
+  EXPECT_EQ(r.err, ended("DirectiveDefault"));
+  EXPECT_EQ(Recorded().providerPartial, "--=");
   r = Run({"__complete", "role", "remove", "--", "-"});
   EXPECT_EQ(r.out, kProviderCandidates + ":0\n");
   EXPECT_EQ(Recorded().providerPartial, "-");

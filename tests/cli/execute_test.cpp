@@ -187,6 +187,12 @@ TEST_F(CliTest, FlagErrorsPrintMessageAndUsageOfTheResolvedCommand) {
       {{"role", "list", "-x"}, "unknown shorthand flag: 'x' in -x", kRoleListUsage},
       {{"role", "list", "-hxy"}, "unknown shorthand flag: 'x' in -xy", kRoleListUsage},
       {{"role", "list", "-\xe9"}, "unknown shorthand flag: 'é' in -\xe9", kRoleListUsage},
+      // A letter is the whole UTF-8 character, and "-é" hides the next word
+      // from resolution like any one-letter flag.
+      {{"role", "list", "-é"}, "unknown shorthand flag: 'é' in -é", kRoleListUsage},
+      {{"role", "list", "-hжx"}, "unknown shorthand flag: 'ж' in -жx", kRoleListUsage},
+      {{"-é", "space"}, "unknown shorthand flag: 'é' in -é", kRootUsage},
+      {{"role", "list", "-\u0085"}, "unknown shorthand flag: '\\u0085' in -\u0085", kRoleListUsage},
       {{"role", "list", "---x"}, "bad flag syntax: ---x", kRoleListUsage},
       {{"role", "list", "--=x"}, "bad flag syntax: --=x", kRoleListUsage},
       {{"space", "-v"}, "unknown shorthand flag: 'v' in -v", kSpaceHelp.substr(kSpaceHelp.find("Usage:"))},
@@ -320,8 +326,12 @@ TEST_F(CliTest, UnknownHelpTopicShowsRootUsageWithoutAutomaticFlags) {
             "\n"
             "Use \"tamrosk [command] --help\" for more information about a command.\n");
 
-  r = Run({"help", "a`b", "x y", "tab\there", "\x01"});
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Unknown help topic [\"a`b\" `x y` `tab\there` \"\\x01\"]");
+  // Control characters (C0 with the tab, DEL, C1) never stand raw between
+  // backquotes; U+FEFF is no control character.
+  r = Run({"help", "a`b", "x y", "tab\there", "\x01", "\x7f", "\u0085", "\ufeff", "\xff"});
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            "Unknown help topic [\"a`b\" `x y` \"tab\\there\" \"\\x01\" \"\\x7f\" \"\\u0085\" `\ufeff` "
+            "\"\\xff\"]");
 }
 
 TEST_F(CliTest, HelpCommandScreen) {
