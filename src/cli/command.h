@@ -39,9 +39,6 @@ struct Completion {
 // positional arguments before the handler runs. Both return an error value.
 using RunFunc = utils::Error (*)(Command& cmd, const Args& args);
 using ArgsFunc = utils::Error (*)(Command& cmd, const Args& args);
-// Supplies completion candidates for positional arguments. The flags of the
-// line being completed are already parsed when it is called.
-using CompleteFunc = Completion (*)(Command& cmd, const Args& args, std::string_view toComplete);
 
 class Command {
  public:
@@ -52,7 +49,7 @@ class Command {
   std::string Version;  // root only: enables -v/--version
   ArgsFunc Args = nullptr;
   RunFunc RunE = nullptr;
-  CompleteFunc ValidArgsFunction = nullptr;
+  CompleteFunc ValidArgsFunction = nullptr;  // candidates for positional arguments
   bool Hidden = false;
   bool DisableFlagParsing = false;
   bool DisableFlagsInUseLine = false;

@@ -224,6 +224,7 @@ CompletionAnswer AnswerCompletion(Command& root, const Args& words) {
 
   if (check.flag != nullptr) {
     Flag& flag = *check.flag;
+    if (flag.valueCompletion != nullptr) return {flag.valueCompletion(cmd, positional, check.partial), {}};
     if (flag.fileNames && !flag.fileExtensions.empty())
       return {{flag.fileExtensions, kDirectiveFilterFileExt}, {}};
     if (flag.dirNamesOnly) return {{{}, kDirectiveFilterDirs}, {}};

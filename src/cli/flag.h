@@ -15,6 +15,15 @@ namespace cli {
 
 enum class FlagKind { Bool, String, Uint8, Uint16 };
 
+class Command;
+struct Completion;
+// Supplies completion candidates, for positional arguments or for a flag's
+// value, from the command, the positional words on the line and the partial
+// word. The flags of the line being completed are already parsed when it is
+// called.
+using CompleteFunc = Completion (*)(Command& cmd, const std::vector<std::string>& args,
+                                    std::string_view toComplete);
+
 struct Flag {
   std::string name;
   char shorthand = 0;  // 0: no one-letter form
@@ -33,6 +42,9 @@ struct Flag {
   bool dirNamesOnly = false;
   bool fileNames = false;
   std::vector<std::string> fileExtensions;
+  // Candidates for the flag's value; when set, it answers instead of the
+  // marks above.
+  CompleteFunc valueCompletion = nullptr;
 
   // Parses value by the flag's type and stores it in the bound variable.
   // The error carries the reason only ("ParseUint: parsing "x":

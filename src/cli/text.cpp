@@ -162,6 +162,17 @@ std::string_view TrimRightSpace(std::string_view text) {
   return text.substr(0, end);
 }
 
+bool CanBeTypedBack(std::string_view name) {
+  size_t i = 0;
+  while (i < name.size()) {
+    size_t len;
+    int r = utils::DecodeRune(name.substr(i), &len);
+    if (r >= 0 && (r < 0x20 || (r >= 0x7F && r <= 0x9F))) return false;
+    i += len;
+  }
+  return TrimSpace(name).size() == name.size();
+}
+
 size_t CodePointCount(std::string_view text) {
   size_t count = 0;
   size_t i = 0;

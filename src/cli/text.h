@@ -34,6 +34,12 @@ std::string PlainList(const std::vector<std::string>& words);
 std::string_view TrimRightSpace(std::string_view text);
 std::string_view TrimSpace(std::string_view text);
 
+// Whether a bare candidate name reaches the shell as it is and can be typed
+// back: it holds no control character (C0 with the tab and the line feed,
+// DEL, C1), which the answer would cut or the shell would write to the
+// terminal, and no white space at either end, which the answer trims.
+bool CanBeTypedBack(std::string_view name);
+
 // The number of code points; a byte that is not valid UTF-8 counts as one.
 size_t CodePointCount(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "cli/text.h"
 #include "cmd/host_address.h"
 #include "cmd/utils.h"
 
@@ -78,6 +79,7 @@ std::unique_ptr<cli::Command> newCommandHostsDefault() {
   cmd->Short = "установка хоста по-умолчанию";
   cmd->Args = cli::ExactArgs<1>;
   cmd->RunE = hostsDefaultRunE;
+  cmd->ValidArgsFunction = HostNameCompletion;
   return cmd;
 }
 
@@ -90,7 +92,7 @@ cli::Completion hostsRemoveValidateArgs(cli::Command&, const cli::Args&, std::st
   if (!config) ExitWithProviderError(config.error());
   cli::Completion completion;
   for (const auto& [name, props] : config->Ungrouped.Hosts) {
-    if (name.starts_with(toComplete)) completion.candidates.push_back(name);
+    if (name.starts_with(toComplete) && cli::CanBeTypedBack(name)) completion.candidates.push_back(name);
   }
   // Offered in the order `hosts list` shows them.
   std::stable_sort(completion.candidates.begin(), completion.candidates.end(), types::HostNameLess);

@@ -11,6 +11,8 @@ namespace {
 uint8_t ansibleVerbose = 0;
 std::string ansibleBin;
 bool generateOnly = false;
+bool check = false;
+bool diff = false;
 std::string target;
 
 // Every role named must be in the play, compared byte for byte; without
@@ -34,6 +36,8 @@ utils::Error installRunE(cli::Command&, const cli::Args& args) {
   if (!worker) return worker.error();
   worker->AnsibleBin = ansibleBin;
   worker->AnsibleVerbose = ansibleVerbose;
+  worker->AnsibleCheck = check;
+  worker->AnsibleDiff = diff;
   return worker->Install(generateOnly, target, args);
 }
 
@@ -52,7 +56,9 @@ std::unique_ptr<cli::Command> NewCommandInstall() {
   // The flag was defined just above, so marking it cannot fail.
   (void)flags.MarkFileNames("ansible-bin", {});
   flags.Bool(&generateOnly, "generate-only", 0, false, "только сгенерировать исполняемую команду");
-  flags.String(&target, "target", 0, "", "имя целевого хоста");
+  flags.String(&target, "target", 0, "", "имя целевого хоста").valueCompletion = HostNameCompletion;
+  flags.Bool(&check, "check", 0, false, "пробный запуск без изменений на хосте (ansible-playbook --check)");
+  flags.Bool(&diff, "diff", 0, false, "показать изменения (ansible-playbook --diff)");
   return cmd;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cli/text.h"
 #include "cmd/root.h"
 #include "types/playbook.h"
 #include "utils/console.h"
@@ -28,9 +29,19 @@ cli::Completion ArgRoleCompletion(cli::Command&, const cli::Args&, std::string_v
   auto play = types::ReadPlaybook(*workDir);
   if (!play) ExitWithProviderError(play.error());
   // The list itself becomes the answer: no copy of a thousand names.
-  std::erase_if(play->Roles, [&](const std::string& role) { return !role.starts_with(toComplete); });
+  // Names the shell could not type back, or would write raw to the
+  // terminal, are never offered.
+  std::erase_if(play->Roles, [&](const std::string& role) {
+    return !role.starts_with(toComplete) || !cli::CanBeTypedBack(role);
+  });
   cli::Completion completion;
   completion.candidates = std::move(play->Roles);
+  return completion;
+}
+
+cli::Completion HostNameCompletion(cli::Command& cmd, const cli::Args& args, std::string_view toComplete) {
+  cli::Completion completion = hostsRemoveValidateArgs(cmd, args, toComplete);
+  completion.directive = cli::kDirectiveNoFileComp;
   return completion;
 }
 

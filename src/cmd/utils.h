@@ -27,10 +27,16 @@ utils::Result<space_worker::SpaceWorker> NewWorkerFromFlags();
 cli::Completion ArgRoleCompletion(cli::Command& cmd, const cli::Args& args, std::string_view toComplete);
 
 // Candidate provider of host names for `hosts remove`: the inventory's host
-// names that begin with toComplete. Fails like ArgRoleCompletion.
+// names that begin with toComplete, in host-name order. Fails like
+// ArgRoleCompletion. Both providers leave out names that the shell could not
+// type back.
 cli::Completion hostsRemoveValidateArgs(cli::Command& cmd, const cli::Args& args,
                                         std::string_view toComplete);
 
+// Host names wherever a host is asked for (install --target, hosts
+// set-default): the candidates of hostsRemoveValidateArgs, failing the same
+// way, but never file names, since a file name is never a host.
+cli::Completion HostNameCompletion(cli::Command& cmd, const cli::Args& args, std::string_view toComplete);
 // Ends the process the way a candidate provider reports its failure.
 [[noreturn]] void ExitWithProviderError(const utils::Error& err);
 

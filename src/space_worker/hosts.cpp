@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "space_worker/host_limit.h"
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
 #include "types/yaml_utils.h"
@@ -104,6 +105,7 @@ utils::Error SpaceWorker::HostRemove(const std::string& name) {
 }
 
 utils::Error SpaceWorker::SetDefaultHost(const std::string& name) {
+  if (auto err = CheckHostLimit(name)) return err;  // install would read it as no limit
   Log.Debug("workDir: " + WorkDir);
   Log.Trace("try write default.host.txt");
   if (auto err = utils::WriteStringFile(utils::JoinPath(WorkDir, kDefaultHostFile), name)) return err;

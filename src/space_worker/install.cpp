@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "space_worker/host_limit.h"
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
 #include "utils/console.h"
 #include "utils/process.h"
+#include "utils/shell_quote.h"
 
 namespace space_worker {
 namespace {
@@ -15,10 +17,12 @@ namespace {
 // The arguments after argument 0. Verbosity 1 to 3 becomes -v, -vv or -vvv;
 // other levels add nothing. Each role name turns on its own installation
 // variable, in the order given and repeated as often as given; without
-// role names qv_install turns on every role of the play. The relative file
-// names resolve in the work directory, where the child runs.
+// role names qv_install turns on every role of the play. A dry run and the
+// changes shown ask Ansible for --check and --diff, which it reads anywhere
+// before the playbook. The relative file names resolve in the work
+// directory, where the child runs.
 std::vector<std::string> setupAnsibleArgs(uint8_t verbose, const std::string& target,
-                                          const std::vector<std::string>& roles) {
+                                          const std::vector<std::string>& roles, bool check, bool diff) {
   std::vector<std::string> args;
   if (verbose >= 1 && verbose <= 3) args.push_back("-" + std::string(verbose, 'v'));
   args.insert(args.end(), {"-i", "hosts.yml", "-l", target});
@@ -28,12 +32,13 @@ std::vector<std::string> setupAnsibleArgs(uint8_t verbose, const std::string& ta
   for (const std::string& role : roles) {
     args.insert(args.end(), {"--extra-vars", "qv_install_" + role + "=true"});
   }
+  if (check) args.push_back("--check");
+  if (diff) args.push_back("--diff");
   args.push_back("playbook.yml");
   return args;
 }
 
-// The elements joined by single blanks, unquoted: for the operator to read
-// or copy, never for a shell to run.
+// The elements joined by single blanks, unquoted, for the debug line.
 std::string joinArgs(const std::vector<std::string>& args) {
   std::string line;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -57,18 +62,22 @@ utils::Error SpaceWorker::Install(bool generateOnly, const std::string& target,
     if (!defaultHost) return defaultHost.error();
     host = std::move(defaultHost.value());
   }
+  // An empty limit would run the play on every host of the inventory.
+  if (auto err = CheckHostLimit(host)) return err;
 
   utils::Command command;
   command.Path = AnsibleBin;
   command.Args.push_back(AnsibleBin);
-  std::vector<std::string> args = setupAnsibleArgs(AnsibleVerbose, host, roles);
+  std::vector<std::string> args = setupAnsibleArgs(AnsibleVerbose, host, roles, AnsibleCheck, AnsibleDiff);
   command.Args.insert(command.Args.end(), args.begin(), args.end());
   command.Dir = WorkDir;
   command.Env = utils::EnvironWith("PWD", WorkDir);
 
   Log.Info("Target Host: " + host);
   if (generateOnly) {
-    utils::WriteStdout(joinArgs(command.Args) + "\n");
+    // The line is there to be pasted into a shell: quoted so that the shell
+    // passes exactly these arguments and runs nothing else.
+    utils::WriteStdout(utils::ShellCommandLine(command.Args) + "\n");
     return {};
   }
   Log.Debug("ansible command line: [" + joinArgs(command.Args) + "]");

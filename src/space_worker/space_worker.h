@@ -16,6 +16,8 @@ struct SpaceWorker {
   std::string WorkDir;      // absolute, clean: the space directory
   std::string AnsibleBin;   // set by the install command only
   uint8_t AnsibleVerbose = 0;
+  bool AnsibleCheck = false;  // a dry run: --check; set by the install command only
+  bool AnsibleDiff = false;   // show the changes: --diff; likewise
 
   // Roles.
   utils::Error CreateRole(const std::string& name);
@@ -30,7 +32,8 @@ struct SpaceWorker {
   utils::Error SetDefaultHost(const std::string& name);
   utils::Result<std::string> GetDefaultHost();
 
-  // The playbook run on one host.
+  // The playbook run on one host. A target, or else the default host, that
+  // names no host at all is refused before anything is printed or started.
   utils::Error Install(bool generateOnly, const std::string& target, const std::vector<std::string>& roles);
 };
 

@@ -272,7 +272,7 @@ TEST_F(SpaceOps, InstallGenerateOnly) {
   r = run({"install", "web", "db", "web", "--generate-only", "--verbose", "0", "--target", "a b",
            "--ansible-verbose", "2", "--ansible-bin", "nosuch"});
   EXPECT_EQ(r.out,
-            "nosuch -vv -i hosts.yml -l a b --extra-vars qv_install_web=true --extra-vars qv_install_db=true "
+            "nosuch -vv -i hosts.yml -l 'a b' --extra-vars qv_install_web=true --extra-vars qv_install_db=true "
             "--extra-vars qv_install_web=true playbook.yml\n");
   const std::string usageHead = "Usage:\n  tamrosk install [role1, role2, ...] [flags]\n";
   for (const auto& [args, msg] : std::vector<std::pair<std::vector<std::string>, std::string>>{

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "space_worker/space_worker.h"
 #include "support/temp_dir.h"
+#include "utils/quote.h"
 
 namespace {
 
@@ -101,10 +103,11 @@ TEST_F(InstallTest, GeneratedCommandLine) {
        bin + " -i hosts.yml -l web --extra-vars qv_install_web=true --extra-vars qv_install_db=true playbook.yml\n"},
       {0, "web", {"db", "db"},
        bin + " -i hosts.yml -l web --extra-vars qv_install_db=true --extra-vars qv_install_db=true playbook.yml\n"},
-      // Names go in unquoted and unchanged, whatever else they hold.
+      // Names go in unchanged, whatever else they hold; an element the shell
+      // would split or read as syntax is printed in single quotes.
       {1, "my host", {"a{b}", "x-y.z,", "{", "#"},
-       bin + " -v -i hosts.yml -l my host --extra-vars qv_install_a{b}=true --extra-vars qv_install_x-y.z,=true"
-             " --extra-vars qv_install_{=true --extra-vars qv_install_#=true playbook.yml\n"},
+       bin + " -v -i hosts.yml -l 'my host' --extra-vars 'qv_install_a{b}=true' --extra-vars qv_install_x-y.z,=true"
+             " --extra-vars 'qv_install_{=true' --extra-vars 'qv_install_#=true' playbook.yml\n"},
   };
   for (const Case& c : cases) {
     SpaceWorker w = worker(0, bin, c.verbose);
@@ -145,7 +148,80 @@ TEST_F(InstallTest, DefaultHostIsUsedByteForByte) {
   EXPECT_FALSE(o.error) << o.error.message();
   EXPECT_EQ(o.out,
             "[info] Target Host: web\n\n"
-            "/usr/bin/ansible-playbook -i hosts.yml -l web\n --extra-vars qv_install_db=true playbook.yml\n");
+            "/usr/bin/ansible-playbook -i hosts.yml -l 'web\n' --extra-vars qv_install_db=true playbook.yml\n");
+}
+
+// --check and --diff stand right before the playbook, in this order, in the
+// run and in the printed line alike.
+TEST_F(InstallTest, CheckAndDiffComeRightBeforeThePlaybook) {
+  struct Case {
+    bool check;
+    bool diff;
+    std::vector<std::string> roles;
+    std::string tail;  // the arguments after "-l web", one per line
+  };
+  const std::string all = "--extra-vars\nqv_install=true\n";
+  const std::string two = "--extra-vars\nqv_install_a=true\n--extra-vars\nqv_install_b=true\n";
+  const Case cases[] = {
+      {false, false, {}, all + "playbook.yml\n"},
+      {true, false, {}, all + "--check\nplaybook.yml\n"},
+      {false, true, {}, all + "--diff\nplaybook.yml\n"},
+      {true, true, {}, all + "--check\n--diff\nplaybook.yml\n"},
+      {false, false, {"a", "b"}, two + "playbook.yml\n"},
+      {true, false, {"a", "b"}, two + "--check\nplaybook.yml\n"},
+      {false, true, {"a", "b"}, two + "--diff\nplaybook.yml\n"},
+      {true, true, {"a", "b"}, two + "--check\n--diff\nplaybook.yml\n"},
+  };
+  std::string fake = fakeAnsible(tmp_ / "fake");
+  for (const Case& c : cases) {
+    std::string name = std::to_string(c.check) + std::to_string(c.diff) + std::to_string(c.roles.size());
+    SpaceWorker w = worker(0, fake, 1);
+    w.AnsibleCheck = c.check;
+    w.AnsibleDiff = c.diff;
+    Outcome run = runInstall(w, tmp_, false, "web", c.roles);
+    ASSERT_FALSE(run.error) << name << ": " << run.error.message();
+    EXPECT_EQ(ReadFile(tmp_ / "args.txt"), "-v\n-i\nhosts.yml\n-l\nweb\n" + c.tail) << name;
+    Outcome printed = runInstall(w, tmp_, true, "web", c.roles);
+    std::string line = c.tail;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    EXPECT_EQ(printed.out, fake + " -v -i hosts.yml -l web " + line.substr(0, line.size() - 1) + "\n") << name;
+  }
+}
+
+// A limit without any host pattern would make ansible-playbook run on every
+// host of the inventory: refused before anything is printed or started,
+// whether it came from --target or from default.host.txt.
+TEST_F(InstallTest, LimitWithoutHostPatternIsRefused) {
+  std::string fake = fakeAnsible(tmp_ / "fake");
+  const std::string refused[] = {" ", ",", ":", "\n", " ,\t: ,", "\u00a0", "\u3000,\x1f"};
+  for (const std::string& limit : refused) {
+    for (bool generateOnly : {true, false}) {
+      SpaceWorker w = worker(1, fake);
+      Outcome viaTarget = runInstall(w, tmp_, generateOnly, limit, {});
+      WriteFile(space_ + "/default.host.txt", limit);
+      Outcome viaDefault = runInstall(w, tmp_, generateOnly, "", {});
+      for (const Outcome& o : {viaTarget, viaDefault}) {
+        EXPECT_EQ(o.error.message(), "имя хоста " + utils::Quote(limit) +
+                                         " не называет ни одного хоста: ansible-playbook применил бы плейбук ко "
+                                         "всем хостам инвентаря")
+            << utils::Quote(limit);
+        EXPECT_EQ(o.out, "") << utils::Quote(limit);
+      }
+    }
+  }
+  WriteFile(space_ + "/default.host.txt", "");
+  SpaceWorker w = worker(0, fake);
+  EXPECT_EQ(runInstall(w, tmp_, true, "", {}).error.message(),
+            "имя хоста \"\" не называет ни одного хоста: ansible-playbook применил бы плейбук ко всем хостам "
+            "инвентаря");
+  EXPECT_FALSE(testing_support::Exists(tmp_ / "args.txt"));
+
+  // A pattern given on purpose, even with empty parts, is the operator's.
+  for (const std::string limit : {"web,db", ",web", "web:", " w ", "\xff"}) {
+    Outcome o = runInstall(w, tmp_, false, limit, {});
+    EXPECT_FALSE(o.error) << utils::Quote(limit) << o.error.message();
+    EXPECT_EQ(ReadFile(tmp_ / "args.txt"), "-i\nhosts.yml\n-l\n" + limit + "\n--extra-vars\nqv_install=true\nplaybook.yml\n");
+  }
 }
 
 TEST_F(InstallTest, MissingDefaultHostFailsBeforeAnythingIsPrinted) {
