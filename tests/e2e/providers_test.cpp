@@ -67,6 +67,50 @@ TEST(Providers, WorkdirFromTheLineIsUsed) {
       dir.path());
 }
 
+// Wherever a host is asked for, the inventory's hosts are offered in
+// host-name order, and never file names (directive 4).
+TEST(Providers, HostNamesForInstallTargetAndSetDefault) {
+  TempDir dir;
+  WriteFile(dir / "hosts.yml", kHeader + "ungrouped:\n  hosts:\n    web10:\n    web2:\n    db:\n");
+  const std::string noFile = "Completion ended with directive: DirectiveNoFileComp\n";
+  const std::vector<ProviderCase> cases = {
+      {{"__complete", "install", "--target", ""}, "db\nweb2\nweb10\n:4\n", 0},
+      {{"__complete", "install", "--target", "w"}, "web2\nweb10\n:4\n", 0},
+      {{"__complete", "install", "--target=w"}, "web2\nweb10\n:4\n", 0},
+      {{"__complete", "install", "nginx", "--target", "d"}, "db\n:4\n", 0},
+      {{"__completeNoDesc", "install", "--target", "x"}, ":4\n", 0},
+      {{"__complete", "hosts", "set-default", ""}, "db\nweb2\nweb10\n:4\n", 0},
+      {{"__complete", "hosts", "set-default", "web1"}, "web10\n:4\n", 0},
+  };
+  for (const auto& c : cases) {
+    auto r = RunTamrosk(c.args, InDir(dir.path()));
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(r.err, noFile) << c.args.back();
+    EXPECT_EQ(r.status, 0) << c.args.back();
+  }
+}
+
+// A name with a control character (an escape sequence the shell would
+// write to the terminal), a line feed that would cut it, or white space at
+// an end that would be trimmed is never offered: it could not be typed back.
+TEST(Providers, NamesThatCannotBeTypedBackAreLeftOut) {
+  TempDir dir;
+  WriteFile(dir / "hosts.yml", kHeader +
+                                   "ungrouped:\n  hosts:\n    \"w\\e]0;x\\a\":\n    \"w\\nx\":\n    \" w\":\n"
+                                   "    \"w \":\n    \"w\\u0085\":\n    \"w\\tx\":\n    \"w\\x7f\":\n"
+                                   "    w x:\n    wé:\n");
+  WriteFile(dir / "playbook.yml", kHeader + "- roles: [\"r\\e[31m\", \"r\\n\", \"r\\u2028\", r x, \"r\\uFEFF\", rё]\n");
+  runCases(
+      {
+          {{"__complete", "hosts", "remove", ""}, "w x\nwé\n:0\n", 0},
+          {{"__complete", "role", "remove", ""}, "r x\nr\uFEFF\nrё\n:0\n", 0},
+          {{"__complete", "install", "r"}, "r x\nr\uFEFF\nrё\n:0\n", 0},
+      },
+      dir.path());
+  auto r = RunTamrosk({"__complete", "hosts", "set-default", ""}, InDir(dir.path()));
+  EXPECT_EQ(r.out, "w x\nwé\n:4\n");
+}
+
 TEST(Providers, FailuresGoToStandardOutputWithStatusOne) {
   TempDir dir;
   runCases(
@@ -76,6 +120,10 @@ TEST(Providers, FailuresGoToStandardOutputWithStatusOne) {
           {{"__complete", "install", ""}, "open " + dir.path() + "/playbook.yml: no such file or directory\n", 1},
           {{"__complete", "hosts", "remove", ""}, "open " + dir.path() + "/hosts.yml: no such file or directory\n",
            1},
+          {{"__complete", "hosts", "set-default", ""},
+           "open " + dir.path() + "/hosts.yml: no such file or directory\n", 1},
+          {{"__complete", "install", "--target=x"},
+           "open " + dir.path() + "/hosts.yml: no such file or directory\n", 1},
       },
       dir.path());
   WriteFile(dir / "playbook.yml", kHeader);

@@ -242,6 +242,15 @@ check_eq "real: hosts remove" \
 	"$(bash_complete "$SCRIPT" "tamrosk hosts remove " | sort)"
 check_eq "real: the host with shell syntax" \
 	"reply:a\\ b\\\$\\(touch\\ PWNED\\)\\*\\'\\\"\\\\" "$(bash_complete "$SCRIPT" "tamrosk hosts remove a")"
+evil_reply="reply:a\\ b\\\$\\(touch\\ PWNED\\)\\*\\'\\\"\\\\"
+check_eq "real: install --target offers the hosts" "$(printf '%s\n' "$evil_reply" reply:db reply:web1 reply:web2)" \
+	"$(bash_complete "$SCRIPT" "tamrosk install --target ")"
+check_eq "real: install --target with a prefix" $'reply:web1\nreply:web2' \
+	"$(bash_complete "$SCRIPT" "tamrosk install nginx --target w")"
+check_eq "real: hosts set-default offers the hosts" "$(printf '%s\n' "$evil_reply" reply:db reply:web1 reply:web2)" \
+	"$(bash_complete "$SCRIPT" "tamrosk hosts set-default ")"
+check_eq "real: a prefix no host has offers no file" "compopt +o default" \
+	"$(bash_complete "$SCRIPT" "tamrosk install --target play")"
 check_eq "real: nothing was run" "" "$(find "$WORK" -name PWNED)"
 check_eq "real: --workdir completes directories" \
 	$'compopt +o default\ncompopt -o filenames\nreply:library\nreply:roles\nreply:vars' \

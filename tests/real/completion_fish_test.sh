@@ -151,6 +151,13 @@ check_eq "real: role remove" $'nginx\nnodejs\npostgres' "$(fish_complete "tamros
 check_eq "real: install with a prefix" $'nginx\nnodejs' "$(fish_complete "tamrosk install n")"
 check_eq "real: hosts remove" "$(printf '%s\n' "$evil" db web1 web2)" \
 	"$(fish_complete "tamrosk hosts remove ")"
+check_eq "real: install --target offers the hosts" "$(printf '%s\n' "$evil" db web1 web2)" \
+	"$(fish_complete "tamrosk install --target ")"
+check_eq "real: install --target with a prefix" $'web1\nweb2' \
+	"$(fish_complete "tamrosk install nginx --target w")"
+check_eq "real: hosts set-default offers the hosts" "$(printf '%s\n' "$evil" db web1 web2)" \
+	"$(fish_complete "tamrosk hosts set-default ")"
+check_eq "real: a prefix no host has offers no file" "" "$(fish_complete "tamrosk install --target play")"
 check_eq "real: nothing was run" "" "$(find "$WORK" -name PWNED)"
 check_eq "real: --workdir completes directories" $'library/\nroles/\nvars/' \
 	"$(fish_complete "tamrosk --workdir ")"

@@ -186,6 +186,16 @@ for how in source fpath; do
 		"$(zsh_tab "tamrosk hosts remove " "web2")"
 	check_eq "real ($how): the host with shell syntax" "% tamrosk hosts remove $evil_quoted" \
 		"$(zsh_tab "tamrosk hosts remove a" "PWNED")"
+	check_eq "real ($how): install --target offers the hosts" \
+		"$(printf '%s\n' '% tamrosk install --target' "$evil_quoted  web1" \
+			'db                              web2')" \
+		"$(zsh_tab "tamrosk install --target " "web2")"
+	check_eq "real ($how): install --target with a prefix inserts what the hosts share" \
+		'% tamrosk install nginx --target web' "$(zsh_tab "tamrosk install nginx --target w" "--target web")"
+	check_eq "real ($how): hosts set-default offers the hosts" \
+		"$(printf '%s\n' '% tamrosk hosts set-default' "$evil_quoted  web1" \
+			'db                              web2')" \
+		"$(zsh_tab "tamrosk hosts set-default " "web2")"
 	check_eq "real ($how): --workdir completes directories" $'% tamrosk --workdir\nlibrary/  roles/    vars/' \
 		"$(zsh_tab "tamrosk --workdir " "vars/")"
 	check_eq "real ($how): space create --" \
