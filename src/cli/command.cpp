@@ -1,6 +1,8 @@
 #include "cli/command.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 
 #include "cli/completion.h"
 #include "cli/parser.h"
@@ -10,6 +12,9 @@
 #include "utils/quote.h"
 
 namespace cli {
+
+const char kOutOfMemory[] = "cannot allocate memory";
+
 namespace {
 
 bool isBoolFlag(Flag* flag) { return flag != nullptr && flag->kind == FlagKind::Bool; }
@@ -253,7 +258,15 @@ utils::Error Command::Execute(const cli::Args& words) {
     return found.error;
   }
   Command& cmd = *found.command;
-  utils::Error err = cmd.executeResolved(found.args);
+  utils::Error err;
+  try {
+    err = cmd.executeResolved(found.args);
+  } catch (const std::bad_alloc&) {
+    // A document too large for the memory at hand (a hostile one, or a
+    // limit set by the operator) ends like any failure of the command: the
+    // memory is free again once the unwinding is done.
+    err = utils::Error(kOutOfMemory, ENOMEM);
+  }
   if (err) utils::WriteStderr("Error: " + err.message() + "\n" + cmd.UsageText() + "\n");
   return err;
 }

@@ -16,6 +16,11 @@
 namespace cli {
 
 class Command;
+
+// The message of a command that ran out of memory (std::bad_alloc), in the
+// wording of the system's own ENOMEM.
+extern const char kOutOfMemory[];
+
 using Args = std::vector<std::string>;
 
 // Bits of the directive a completion answer carries to the shell script.
@@ -131,6 +136,7 @@ class Command {
   // resolve to it. Prints help, version and the standard-error part of the
   // error path itself and returns the error, if any, for the caller to print
   // on standard output and turn into the exit status. Never ends the process.
+  // A command that runs out of memory fails with kOutOfMemory.
   utils::Error Execute(const cli::Args& words);
 
  private:

@@ -1,6 +1,8 @@
 #include "utils/filesystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "utils/path.h"
@@ -35,6 +40,10 @@ class Fd {
  private:
   int fd_;
 };
+
+// Documents are regular files; anything else at their path is refused, in
+// the form of the file system's own errors.
+Error notRegularFile(const std::string& path) { return Error("open " + path + ": not a regular file"); }
 
 // The file a write to path lands in: path itself, or the final target of a
 // chain of symlinks, so that a symlinked document keeps being a symlink.
@@ -67,8 +76,63 @@ Error writeAll(int fd, std::string_view bytes, const std::string& path) {
   return Error();
 }
 
+// Temporary files of a write are named ".tamrosk-<pid>-XXXXXX": short, so
+// that beside any name that fits a directory entry a temporary one fits too,
+// and carrying the writer's pid, so that a later write can tell the files
+// of a killed run from those of a run still writing.
+constexpr char kTempPrefix[] = ".tamrosk-";
+constexpr size_t kTempPrefixLen = sizeof kTempPrefix - 1;
+constexpr size_t kTempSuffixLen = 6;  // what mkstemp fills in
+
+std::string directoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The pid in a temporary file's name; 0 for any other name.
+pid_t temporaryOwner(const char* name) {
+  if (std::strncmp(name, kTempPrefix, kTempPrefixLen) != 0) return 0;
+  const char* p = name + kTempPrefixLen;
+  if (*p < '1' || *p > '9') return 0;
+  long long pid = 0;
+  size_t digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == 10) return 0;
+    pid = pid * 10 + (*p - '0');
+  }
+  if (*p != '-' || pid > INT_MAX || std::strlen(p + 1) != kTempSuffixLen) return 0;
+  for (const char* c = p + 1; *c != '\0'; ++c) {
+    if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9'))) return 0;
+  }
+  return static_cast<pid_t>(pid);
+}
+
+// Removes the temporary files that writers which no longer run left in dir
+// (a run killed between writing and renaming). Not every write holds the
+// space lock, so the pid in the name decides: a file whose writer still
+// runs (or may run, as another user) is left alone. A reused pid only keeps
+// a stale file a while longer. One pass over the names; nothing here fails
+// the write.
+void removeStaleTemporaries(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const pid_t self = ::getpid();
+  while (struct dirent* e = ::readdir(d)) {
+    if (e->d_name[0] != '.') continue;  // the cheap test for almost every name
+    pid_t owner = temporaryOwner(e->d_name);
+    if (owner == 0 || owner == self) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    (void)::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
 // Writes bytes to a fresh temporary file beside target and renames it over
-// target. Errors name the document path the caller asked for.
+// target. Errors name the document path the caller asked for. An existing
+// target that the process may not write is refused as opening it for
+// writing would be ("permission denied"), and one that is not a regular
+// file is refused rather than replaced.
 Error replaceFile(const std::string& path, std::string_view bytes) {
   const std::string target = resolveTarget(path);
   mode_t mode = 0644;
@@ -76,11 +140,17 @@ Error replaceFile(const std::string& path, std::string_view bytes) {
   struct stat st = {};
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return PathError("open", path, EISDIR);
+    if (!S_ISREG(st.st_mode)) return notRegularFile(path);
+    // The rename needs only the directory's permission; the file's own
+    // write protection is kept by asking as an open would.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return PathError("open", path, errno);
     existed = true;
     mode = st.st_mode & 07777;
   }
 
-  std::string tmp = target + ".tmp-XXXXXX";
+  const std::string dir = directoryOf(target);
+  removeStaleTemporaries(dir);
+  std::string tmp = (dir == "/" ? "" : dir) + "/" + kTempPrefix + std::to_string(::getpid()) + "-XXXXXX";
   int raw = ::mkstemp(tmp.data());
   if (raw < 0) return PathError("open", path, errno);
   Fd fd(raw);
@@ -120,25 +190,36 @@ Error AppendFile(const std::string& path, std::string_view text) {
 }
 
 Result<std::string> ReadStringFile(const std::string& path) {
-  int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO would otherwise wait for a writer for ever.
+  int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (raw < 0) return PathError("open", path, errno);
   Fd fd(raw);
-  // Read straight into the text: a buffer on the stack as large as a read
-  // would cost page faults of its own, and completion pays for each one.
-  // One byte more than the size says, so that the end shows without
-  // growing the text.
   struct stat st;
-  const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-  std::string content(sized ? static_cast<size_t>(st.st_size) + 1 : 4096, '\0');
+  if (::fstat(fd.get(), &st) != 0) return PathError("read", path, errno);
+  if (S_ISDIR(st.st_mode)) return PathError("read", path, EISDIR);
+  // A device, a FIFO or a socket has no size to stop at (/dev/zero never
+  // ends): only regular files are documents.
+  if (!S_ISREG(st.st_mode)) return notRegularFile(path);
+  // At most the size fstat reported, read straight into the text: a file
+  // that grows meanwhile is read as it was, and a file that says it is
+  // empty (those of /proc) reads as empty.
+  const size_t size = static_cast<size_t>(st.st_size);
+  std::string content;
+  try {
+    content.resize(size);
+  } catch (const std::bad_alloc&) {
+    return PathError("read", path, ENOMEM);
+  } catch (const std::length_error&) {
+    return PathError("read", path, ENOMEM);
+  }
   size_t used = 0;
-  for (;;) {
-    if (used == content.size()) content.resize(content.size() * 2);
-    ssize_t n = ::read(fd.get(), content.data() + used, content.size() - used);
+  while (used < size) {
+    ssize_t n = ::read(fd.get(), content.data() + used, size - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return PathError("read", path, errno);
     }
-    if (n == 0) break;
+    if (n == 0) break;  // shrunk meanwhile
     used += static_cast<size_t>(n);
   }
   content.resize(used);

@@ -10,11 +10,15 @@
 namespace utils {
 
 // Writes text as the whole content of path, adding nothing. The new content
-// goes to a temporary file in the same directory that is flushed and renamed
-// over path, so a failed write leaves the old file as it was. An existing
-// file keeps its mode (and its owner, where the process may set it); a new
-// one gets 0644 before the umask. A symlinked path is written through to
-// its target.
+// goes to a temporary file ".tamrosk-<pid>-XXXXXX" in the same directory
+// that is flushed and renamed over path, so a failed write leaves the old
+// file as it was; temporary files of writers that no longer run are removed
+// from that directory first. An existing file keeps its mode (and its
+// owner, where the process may set it); a new one gets 0644 before the
+// umask. A symlinked path is written through to its target. An existing
+// file the process may not write fails with "open <path>: permission
+// denied", one that is not a regular file with "open <path>: not a regular
+// file"; neither is replaced.
 Error WriteStringFile(const std::string& path, std::string_view text);
 // The same for bytes that the program carries (the scaffold resources).
 Error SaveStaticFile(const std::string& path, std::string_view bytes);
@@ -23,7 +27,10 @@ Error SaveStaticFile(const std::string& path, std::string_view bytes);
 // the umask) when it is missing. For logs that several runs add to.
 Error AppendFile(const std::string& path, std::string_view text);
 
-// The whole content of path, byte for byte.
+// The whole content of path, byte for byte: as many bytes as its size said
+// when it was opened, at most. Only a regular file (after symlinks) is read;
+// anything else fails with "open <path>: not a regular file" at once, a
+// FIFO without waiting for a writer.
 Result<std::string> ReadStringFile(const std::string& path);
 
 // Creates one directory with mode 0755 (before the umask). The parent must

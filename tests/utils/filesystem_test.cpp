@@ -157,7 +157,7 @@ TEST(ReadStringFile, ReturnsTheBytesUnchanged) {
   EXPECT_EQ(directory.error().message(), "read " + dir.path() + ": is a directory");
 }
 
-TEST(ReadStringFile, SizesItDoesNotKnowInAdvance) {
+TEST(ReadStringFile, ReadsAtMostTheSizeItWasOpenedWith) {
   TempDir dir;
   std::string large(300000, 'x');
   large[1000] = '\0';
@@ -167,13 +167,66 @@ TEST(ReadStringFile, SizesItDoesNotKnowInAdvance) {
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, content);
   }
-  // A file of /proc says it is empty and is not.
-  std::ifstream in("/proc/self/environ", std::ios::binary);
-  const std::string environ((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(environ.size(), 0u);
+  // A file of /proc says it is empty and is not: read as it says, so that
+  // nothing whose size is unknown is read without bound.
   auto text = ReadStringFile("/proc/self/environ");
-  ASSERT_TRUE(text);
-  EXPECT_EQ(*text, environ);
+  ASSERT_TRUE(text) << text.error().message();
+  EXPECT_EQ(*text, "");
+}
+
+TEST(ReadStringFile, RefusesAnythingButARegularFileAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);  // no writer: an open for reading would wait
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
+  ASSERT_EQ(::symlink("fifo", (dir / "to-fifo").c_str()), 0);
+  for (const std::string name : {"fifo", "zero", "to-fifo"}) {
+    ::alarm(5);  // a read that waits ends the test instead of hanging it
+    auto text = ReadStringFile(dir / name);
+    ::alarm(0);
+    ASSERT_FALSE(text) << name;
+    EXPECT_EQ(text.error().message(), "open " + dir / name + ": not a regular file");
+  }
+}
+
+TEST(WriteStringFile, RefusesToReplaceAnythingButARegularFile) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("fifo", (dir / "link").c_str()), 0);
+  for (const std::string name : {"fifo", "link"}) {
+    EXPECT_EQ(WriteStringFile(dir / name, "x").message(), "open " + dir / name + ": not a regular file");
+  }
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"fifo", "link"}));
+}
+
+TEST(WriteStringFile, TemporaryFilesOfWritersThatNoLongerRunAreRemoved) {
+  TempDir dir;
+  // A pid that ran and ended: a child already waited for.
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string stale = ".tamrosk-" + std::to_string(dead) + "-a1B2c3";
+  // Init always runs; the others are not names the writes use.
+  const std::set<std::string> kept = {".tamrosk-1-a1B2c3", ".tamrosk-" + std::to_string(dead) + "-a1B2c",
+                                      ".tamrosk-" + std::to_string(dead) + "-a1B2c3.bak", ".tamrosk-notes",
+                                      ".tamrosk-0" + std::to_string(dead) + "-a1B2c3"};
+  WriteFile(dir / stale, "half written");
+  for (const std::string& name : kept) WriteFile(dir / name, "x");
+  ASSERT_FALSE(WriteStringFile(dir / "default.host.txt", "web"));
+  std::set<std::string> want = kept;
+  want.insert("default.host.txt");
+  EXPECT_EQ(entries(dir.path()), want);
+}
+
+TEST(WriteStringFile, ANameOf255BytesIsWritten) {
+  TempDir dir;
+  const std::string name = std::string(246, 'h') + ".vars.yml";
+  ASSERT_EQ(name.size(), 255u);
+  Error err = WriteStringFile(dir / name, "x");
+  EXPECT_FALSE(err) << err.message();
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{name});
 }
 
 TEST(CreateDir, OneLevelWithMode0755) {
