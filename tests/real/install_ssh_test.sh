@@ -2,8 +2,10 @@
 # The playbook run against a real host: a throw-away sshd on 127.0.0.1, a
 # space made by tamrosk pointing at it, and real ansible-playbook started by
 # `tamrosk install`. Checks that the installation variables reach the roles
-# (all roles, one role, another role), that --target picks the host, and
-# that a failing task ends tamrosk with status 1 and "exit status 2".
+# (all roles, one role, another role), that --target picks the host, that
+# --check and --diff make a dry run, that a target naming no host never
+# reaches ansible-playbook, and that a failing task ends tamrosk with
+# status 1 and "exit status 2".
 # Usage: install_ssh_test.sh <path-to-tamrosk> <source-dir>
 set -euo pipefail
 
@@ -126,6 +128,65 @@ run install --target second web
 require_ok install --target second web
 [[ "$(head -n 1 "$tmp/out")" == "[info] Target Host: second" ]] || fail "--target: first line $(head -n 1 "$tmp/out")"
 expect_markers "install --target second web" "web-second "
+
+# A dry run: --check changes nothing on the target and succeeds; --diff
+# adds what a template task would change.
+run role create conf
+require_ok role create conf
+mkdir -p roles/conf/templates
+printf 'greeting={{ inventory_hostname }}\n' >roles/conf/templates/conf.txt.j2
+cat >roles/conf/tasks/install.yml <<-YAML
+	# vi: set tabstop=2 shiftwidth=2 expandtab :
+	---
+	- name: write the configuration
+	  ansible.builtin.template:
+	    src: conf.txt.j2
+	    dest: "$markers/conf-{{ inventory_hostname }}"
+YAML
+run install --check
+require_ok install --check
+expect_markers "install --check" ""
+run install conf --check --diff
+require_ok install conf --check --diff
+grep -qx '+greeting=default' "$tmp/out" || fail "install --check --diff: no diff of the template in: $(cat "$tmp/out")"
+expect_markers "install conf --check --diff" ""
+run install conf
+require_ok install conf
+grep -q '^+greeting' "$tmp/out" && fail "install conf: a diff without --diff"
+printf 'changed by hand\n' >"$markers/conf-default"
+run install conf --diff --check
+require_ok install conf --diff --check
+grep -qx -- '-changed by hand' "$tmp/out" || fail "install --diff --check: the old line is not shown: $(cat "$tmp/out")"
+[[ "$(cat "$markers/conf-default")" == "changed by hand" ]] || fail "install --check changed the file on the target"
+expect_markers "install conf --check --diff over a changed file" "conf-default "
+
+# A limit that names no host would let ansible-playbook run on every host
+# of the inventory: ansible-playbook --list-hosts shows it, and install
+# refuses such a target before anything starts.
+cat >"$tmp/list-hosts" <<-SH
+	#!/bin/sh
+	echo started >"$tmp/list-hosts.started"
+	exec ansible-playbook --list-hosts "\$@"
+SH
+chmod +x "$tmp/list-hosts"
+hosts_count() { grep -o 'hosts ([0-9]*)' "$tmp/out" | tr -d 'hosts ()'; }
+status=0
+ansible-playbook --list-hosts -i hosts.yml -l ' ' playbook.yml >"$tmp/out" 2>"$tmp/err" || status=$?
+[[ $status == 0 && "$(hosts_count)" == 2 ]] || fail "ansible-playbook -l ' ' no longer lists every host: $(cat "$tmp/out" "$tmp/err")"
+run install --ansible-bin "$tmp/list-hosts" --target second
+require_ok install --list-hosts --target second
+[[ "$(hosts_count)" == 1 ]] || fail "install --target second: $(cat "$tmp/out")"
+rm -f "$tmp/list-hosts.started"
+printf '' >default.host.txt
+for target in "" " " "," ":" $'\n' " , :"; do
+	run install --ansible-bin "$tmp/list-hosts" --target "$target"
+	[[ $status == 1 ]] || fail "install --target '$target': status $status, expected 1"
+	grep -q 'не называет ни одного хоста' "$tmp/out" || fail "install --target '$target': $(cat "$tmp/out")"
+	[[ -e "$tmp/list-hosts.started" ]] && fail "install --target '$target' started ansible-playbook"
+done
+run hosts set-default " "
+[[ $status == 1 ]] || fail "hosts set-default ' ': status $status, expected 1"
+printf 'default' >default.host.txt
 
 # A failing task: ansible-playbook ends with status 2, tamrosk with 1.
 run role create broken
