@@ -132,6 +132,20 @@ TEST_F(CliTest, UnknownCommandSuggestsByDistanceAndPrefixButNeverHelp) {
       {"hel", ""},
       {"helpp", ""},
       {"xyz", ""},
+      // Typed with the Russian layout on, in either case.
+      {"кщду", "\trole\n"},
+      {"рщыеы", "\thosts\n"},
+      {"ызфсу", "\tspace\n"},
+      {"КЩДУ", "\trole\n"},
+      {"Штыефдд", "\tinstall\n"},
+      {"шты", "\tinstall\n"},
+      {"ы", "\tspace\n"},
+      // Cyrillic look-alikes count one character each, capitals included.
+      {"rоlе", "\trole\n"},
+      {"ROLЕ", "\trole\n"},
+      {"НОSTS", "\thosts\n"},
+      {"spacé", "\tspace\n"},
+      {"ррр", ""},
   };
   for (const auto& c : cases) {
     RunOutput r = Run({"--verbose", "2", c.word, "list"});
