@@ -33,6 +33,45 @@ std::string rolesList(std::initializer_list<std::string> roles) {
   return text;
 }
 
+// Runs op as an unprivileged user, so that permissions bind also when the
+// tests run as the superuser, and returns the message of its error. The
+// space is handed to that user first.
+std::string runUnprivileged(const std::string& tmp, const std::string& space,
+                            const std::function<utils::Error()>& op) {
+  if (::geteuid() == 0) {
+    static const auto chownEntry = [](const char* path, const struct stat*, int, struct FTW*) {
+      return ::lchown(path, 65534, 65534);
+    };
+    if (::chmod(tmp.c_str(), 0711) != 0 || ::nftw(space.c_str(), chownEntry, 16, FTW_PHYS) != 0) {
+      return "cannot hand the space over";
+    }
+  }
+  int out[2];
+  if (::pipe(out) != 0) return "pipe failed";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(2);
+    }
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, STDOUT_FILENO);
+    utils::Error err = op();
+    std::string msg = err ? err.message() : "no error";
+    (void)!::write(out[1], msg.data(), msg.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string msg;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) msg.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return msg;
+}
+
 class RolesTest : public SpaceTest {
  protected:
   Outcome Create(const std::string& name, utils::LogVerbose verbose = 1) {
@@ -167,27 +206,91 @@ TEST_F(RolesTest, CreateRoleOverAnExistingDirectoryWarnsAndChangesNothing) {
   EXPECT_EQ(Read("playbook.yml"), PlaybookText());
 }
 
-TEST_F(RolesTest, CreateRoleOutsideASpaceFailsOnTheFirstSubdirectory) {
+TEST_F(RolesTest, CreateRoleOutsideASpaceFailsAndCreatesNothing) {
   testing_support::TempDir empty;
   SpaceWorker worker = space_worker::NewSpaceWorker(1, empty.path());
   Outcome res = CaptureStdout([&] { return worker.CreateRole("nginx"); });
   ASSERT_TRUE(res.err);
-  EXPECT_EQ(res.err.message(), "mkdir " + empty.path() + "/roles/nginx/defaults: no such file or directory");
+  EXPECT_EQ(res.err.message(), "open " + empty.path() + "/playbook.yml: no such file or directory");
   EXPECT_EQ(res.out, "");
   EXPECT_EQ(Snapshot(empty.path()), "");
+
+  // A play without roles/: the role's first subdirectory cannot be made,
+  // and the message names it where the operator would look for it.
+  ASSERT_EQ(::rmdir(Path("roles").c_str()), 0);
+  res = Create("nginx");
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "mkdir " + Path("roles/nginx/defaults") + ": no such file or directory");
+  EXPECT_FALSE(Exists("roles"));
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText());
 }
 
-TEST_F(RolesTest, CreateRoleWithoutAPlaybookLeavesTheRoleUnlisted) {
-  ASSERT_EQ(::unlink(Path("playbook.yml").c_str()), 0);
-  Outcome res = Create("nginx");
-  ASSERT_TRUE(res.err);
-  EXPECT_EQ(res.err.message(), "open " + Path("playbook.yml") + ": no such file or directory");
-  EXPECT_EQ(res.out, "");
-  EXPECT_EQ(Read("roles/nginx/README.MD"), readme("nginx"));
+// The play is read and decoded before roles/ is touched: a play that
+// cannot be used leaves every role directory as it was.
+TEST_F(RolesTest, CreateAndRemoveReadThePlayBeforeTouchingRoles) {
+  ASSERT_FALSE(Create("web").err);
+  const struct {
+    const char* what;
+    std::string text;  // empty: no playbook.yml
+    std::string message;
+  } cases[] = {
+      {"missing", "", "open " + Path("playbook.yml") + ": no such file or directory"},
+      {"not YAML", "- hosts: all\n  roles: [web\n",
+       "yaml: line 3: did not find expected ',' or ']'"},
+      {"wrong type", PlaybookText("  roles: web\n"),
+       "yaml: unmarshal errors:\n  line 8: cannot unmarshal !!str `web` into []string"},
+  };
+  for (const auto& c : cases) {
+    if (c.text.empty()) {
+      ASSERT_EQ(::unlink(Path("playbook.yml").c_str()), 0);
+    } else {
+      Write("playbook.yml", c.text);
+    }
+    const std::string before = Snapshot(space_);
+    for (bool create : {true, false}) {
+      Outcome res = Run(2, [&](SpaceWorker& w) { return create ? w.CreateRole("nginx") : w.RemoveRole("web"); });
+      ASSERT_TRUE(res.err) << c.what;
+      EXPECT_EQ(res.err.message(), c.message) << c.what;
+      EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n[debug] role name: " + (create ? "nginx" : "web") +
+                             "\n[debug] rolePath: " + Path(create ? "roles/nginx" : "roles/web") + "\n")
+          << c.what;
+      EXPECT_EQ(Snapshot(space_), before) << c.what;
+    }
+  }
+}
 
-  // A second run stops at the warning and does not add the role.
-  Write("playbook.yml", PlaybookText());
-  EXPECT_EQ(Create("nginx").out, "[warning] Папка \"nginx\" уже существует\n");
+// What a run killed while it built a role left (its skeleton under a
+// temporary name) goes with the next role operation, whichever it is.
+TEST_F(RolesTest, TheNextRoleOperationRemovesAKilledRunsSkeleton) {
+  for (bool create : {true, false}) {
+    const std::string left = Path("roles/.tamrosk-new-role-4242-0");
+    ASSERT_EQ(::mkdir(left.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((left + "/tasks").c_str(), 0755), 0);
+    Write("roles/.tamrosk-new-role-4242-0/tasks/main.yml", "half");
+    Outcome res = Run(2, [&](SpaceWorker& w) { return create ? w.CreateRole("app") : w.RemoveRole("app"); });
+    ASSERT_FALSE(res.err) << res.err.message();
+    // clang-format off
+    EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
+                       "[debug] role name: app\n"
+                       "[debug] rolePath: " + Path("roles/app") + "\n"
+                       "[debug] remove unfinished role " + left + "\n"
+                       "[info] Роль app " + (create ? "создана" : "удалена") + "\n");
+    // clang-format on
+    EXPECT_FALSE(Exists("roles/.tamrosk-new-role-4242-0"));
+    EXPECT_EQ(Exists("roles/app"), create);
+  }
+}
+
+// Roles/ that the operator may not write to: the role cannot be made, and
+// nothing of it stays behind.
+TEST_F(RolesTest, CreateRoleThatCannotMakeTheDirectoryLeavesNothing) {
+  ASSERT_EQ(::chmod(Path("roles").c_str(), 0555), 0);
+  std::string msg = runUnprivileged(tmp_.path(), space_, [&] {
+    SpaceWorker worker = space_worker::NewSpaceWorker(1, space_);
+    return worker.CreateRole("web");
+  });
+  EXPECT_EQ(msg, "mkdir " + Path("roles/web/defaults") + ": permission denied");
+  EXPECT_EQ(Snapshot(Path("roles")), "");
   EXPECT_EQ(Read("playbook.yml"), PlaybookText());
 }
 
@@ -275,45 +378,6 @@ TEST_F(RolesTest, RemoveRoleOutsideASpaceFailsOnThePlaybook) {
   ASSERT_TRUE(res.err);
   EXPECT_EQ(res.err.message(), "open " + empty.path() + "/playbook.yml: no such file or directory");
   EXPECT_EQ(res.out, "");
-}
-
-// Runs op as an unprivileged user, so that permissions bind also when the
-// tests run as the superuser, and returns the message of its error. The
-// space is handed to that user first.
-std::string runUnprivileged(const std::string& tmp, const std::string& space,
-                            const std::function<utils::Error()>& op) {
-  if (::geteuid() == 0) {
-    static const auto chownEntry = [](const char* path, const struct stat*, int, struct FTW*) {
-      return ::lchown(path, 65534, 65534);
-    };
-    if (::chmod(tmp.c_str(), 0711) != 0 || ::nftw(space.c_str(), chownEntry, 16, FTW_PHYS) != 0) {
-      return "cannot hand the space over";
-    }
-  }
-  int out[2];
-  if (::pipe(out) != 0) return "pipe failed";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(2);
-    }
-    int devnull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devnull, STDOUT_FILENO);
-    utils::Error err = op();
-    std::string msg = err ? err.message() : "no error";
-    (void)!::write(out[1], msg.data(), msg.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string msg;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) msg.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return msg;
 }
 
 TEST_F(RolesTest, RemoveRoleThatCannotRemoveTheDirectoryLeavesThePlay) {
