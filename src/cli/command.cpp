@@ -234,8 +234,7 @@ utils::Error Command::executeResolved(const cli::Args& args) {
   return RunE(*this, positional);
 }
 
-utils::Error Command::Execute(const cli::Args& words) {
-  if (parent_ != nullptr) return Root().Execute(words);
+void Command::InitDefaultCommands() {
   if (helpCommand_ == nullptr && !children_.empty()) {
     auto help = std::make_unique<Command>();
     help->Use = "help [command]";
@@ -247,6 +246,11 @@ utils::Error Command::Execute(const cli::Args& words) {
     helpCommand_ = &AddCommand(std::move(help));
   }
   AddCompletionCommand(*this);
+}
+
+utils::Error Command::Execute(const cli::Args& words) {
+  if (parent_ != nullptr) return Root().Execute(words);
+  InitDefaultCommands();
   // One resolution serves both: the hidden request command is never
   // suggested, so its presence changes nothing unless the line names it.
   Command* request = AddCompleteRequestCommand(*this);

@@ -130,10 +130,14 @@ class Command {
   std::string HelpText();
   std::string UsageText();
 
+  // Adds the `help` and `completion` commands to a root with subcommands,
+  // unless they are there already: the tree as Execute runs it, for tools
+  // that document the tree without running it.
+  void InitDefaultCommands();
+
   // Runs the tree against the words of the command line (program name
-  // excluded), always from the root. First adds the `help` and `completion`
-  // commands to a root with subcommands, and `__complete` when the words
-  // resolve to it. Prints help, version and the standard-error part of the
+  // excluded), always from the root. First adds the default commands (see
+  // InitDefaultCommands), and `__complete` when the words resolve to it. Prints help, version and the standard-error part of the
   // error path itself and returns the error, if any, for the caller to print
   // on standard output and turn into the exit status. Never ends the process.
   // A command that runs out of memory fails with kOutOfMemory.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/values.h"
+#include "utils/quote.h"
 
 namespace cli {
 
@@ -45,6 +46,24 @@ std::string_view Flag::TypeWord() const {
       return "uint16";
   }
   return "";
+}
+
+std::string Flag::DefaultNote() const {
+  bool zero = false;
+  switch (kind) {
+    case FlagKind::Bool:
+      zero = defaultText == "false";
+      break;
+    case FlagKind::String:
+      zero = defaultText.empty();
+      break;
+    case FlagKind::Uint8:
+    case FlagKind::Uint16:
+      zero = defaultText == "0";
+      break;
+  }
+  if (zero) return "";
+  return " (default " + (kind == FlagKind::String ? utils::Quote(defaultText) : defaultText) + ")";
 }
 
 namespace {

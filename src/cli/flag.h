@@ -54,6 +54,11 @@ struct Flag {
   // The value type word of help screens: "string", "uint8", "uint16", or
   // empty for a boolean.
   std::string_view TypeWord() const;
+
+  // What help screens add after the help text: " (default %q)" for a text,
+  // " (default %s)" otherwise, or nothing when the default is the type's zero
+  // value (0, the empty text, false).
+  std::string DefaultNote() const;
 };
 
 // An ordered set of flags. References to flags stay valid as flags are added.

@@ -3,7 +3,6 @@
 
 #include "cli/command.h"
 #include "cli/text.h"
-#include "utils/quote.h"
 
 namespace cli {
 namespace {
@@ -14,19 +13,6 @@ std::vector<Flag*> visibleSorted(std::vector<Flag*> flags) {
   std::erase_if(flags, [](Flag* f) { return f->hidden; });
   std::stable_sort(flags.begin(), flags.end(), [](Flag* a, Flag* b) { return a->name < b->name; });
   return flags;
-}
-
-bool isZeroDefault(const Flag& flag) {
-  switch (flag.kind) {
-    case FlagKind::Bool:
-      return flag.defaultText == "false";
-    case FlagKind::String:
-      return flag.defaultText.empty();
-    case FlagKind::Uint8:
-    case FlagKind::Uint16:
-      return flag.defaultText == "0";
-  }
-  return false;
 }
 
 // One line per visible flag, sorted by name; the help texts start three
@@ -41,12 +27,7 @@ std::string flagBlock(const std::vector<Flag*>& flags) {
       left += ' ';
       left += flag->TypeWord();
     }
-    std::string right = flag->usage;
-    if (!isZeroDefault(*flag)) {
-      right += " (default ";
-      right += flag->kind == FlagKind::String ? utils::Quote(flag->defaultText) : flag->defaultText;
-      right += ')';
-    }
+    std::string right = flag->usage + flag->DefaultNote();
     width = std::max(width, left.size());
     lines.emplace_back(std::move(left), std::move(right));
   }

@@ -14,7 +14,9 @@ namespace {
 utils::LogVerbose verbose = 1;
 std::string workdir = ".";
 
-std::unique_ptr<cli::Command> newCommandRoot() {
+}  // namespace
+
+std::unique_ptr<cli::Command> NewCommandRoot() {
   auto root = std::make_unique<cli::Command>();
   root->Use = "tamrosk";
   root->Short = "Ansible Playbook Vantrel Control";
@@ -33,13 +35,11 @@ std::unique_ptr<cli::Command> newCommandRoot() {
   return root;
 }
 
-}  // namespace
-
 utils::LogVerbose VerboseFlag() { return verbose; }
 const std::string& WorkdirFlag() { return workdir; }
 
 void Execute(int argc, char** argv) {
-  auto root = newCommandRoot();
+  auto root = NewCommandRoot();
   cli::Args words(argv + (argc > 0 ? 1 : 0), argv + argc);
   utils::Error err = root->Execute(words);
   if (err) {

@@ -2,11 +2,18 @@
 // groups space, role, install and hosts.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "cli/command.h"
 #include "utils/logger.h"
 
 namespace cmd {
+
+// The command tree as start-up builds it: the root with its global flags
+// and the groups space, role, install and hosts. Its flags are bound to the
+// process's flag variables, so build one tree per process.
+std::unique_ptr<cli::Command> NewCommandRoot();
 
 // Runs the command line; on failure prints the message on standard output
 // and ends the process with status 1, otherwise returns.

@@ -1,0 +1,56 @@
+#include "cmd/manual.h"
+
+#include <utility>
+
+namespace cmd {
+
+cli::ManualText Manual(std::string date) {
+  cli::ManualText text;
+  text.date = std::move(date);
+  text.description = {
+      "tamrosk prepares and drives Ansible workspaces (\"spaces\"): it creates a space with its first "
+      "server, scaffolds roles and registers them in the play, keeps the inventory's hosts and the "
+      "default target host, runs ansible-playbook on one host (or prints that command line), and offers "
+      "shell completion for bash, zsh, fish and PowerShell.",
+      "A space is a directory holding an Ansible inventory, a playbook with a single play, roles, one "
+      "variables file per host, three shell modules under library/ and the name of the default target "
+      "host (see FILES). Every command except space create works on the space named by --workdir, the "
+      "current directory by default; space create makes the new space below that directory.",
+      "Descriptions and messages for the operator are in Russian; debug and trace lines (--verbose 2 "
+      "and 3) are in English. Output of the program goes to standard output, help screens included; "
+      "errors go to standard error and, as a bare message, to standard output.",
+      "Completion candidates include the role and host names of the space named on the line being "
+      "completed. Installed from the package, the completion scripts for bash, zsh and fish are found "
+      "by the shells without any step by the user.",
+  };
+  text.files = {
+      {"hosts.yml", "The inventory: each host's name, SSH address, port and user."},
+      {"playbook.yml",
+       "The playbook with its single play; role create and role remove keep its list of roles."},
+      {"default.host.txt",
+       "The name of the host that install applies the space to when --target is not given, without a line "
+       "feed; hosts set-default writes it."},
+      {"vars/", "One variables file per host, vars/<host>.vars.yml, which the play loads for that host."},
+      {"roles/", "One directory per role, made by role create and removed by role remove."},
+  };
+  text.exitStatus = {
+      {"0", "Success, and also help screens, the version line and an unknown help topic."},
+      {"1",
+       "Any reported failure, among them a playbook run that cannot be started or that ends "
+       "unsuccessfully. The message goes to standard error after \"Error:\" with the command's usage, and "
+       "once more to standard output."},
+  };
+  text.examples = {
+      "tamrosk space create demo --host 10.0.0.5 --user deploy",
+      "cd demo",
+      "tamrosk role create nginx",
+      "tamrosk hosts add web 10.0.0.6:2222 deploy",
+      "tamrosk hosts add v6 '[fe80::1]:2222'",
+      "tamrosk install nginx --target web --generate-only",
+      "source <(tamrosk completion bash)",
+  };
+  text.seeAlso = {"ansible-playbook(1)", "ansible-inventory(1)"};
+  return text;
+}
+
+}  // namespace cmd
