@@ -4,6 +4,10 @@
 # again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
 # and short runs of the fuzz targets (build-fuzz/). Installs what a fresh
 # Debian 12 machine lacks first.
+#
+# Each configure sets every option the stage depends on, so that a build
+# directory configured otherwise before (scripts/run.sh turns the tests off
+# in build/) is configured again; a stage that finds no test fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -15,17 +19,23 @@ jobs=$(nproc)
 failures=()
 
 echo "== sanitizer build: unit tests under ASan+UBSan"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMROSK_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMROSK_TESTS=ON -DTAMROSK_SANITIZE=ON \
+	-DTAMROSK_FUZZ=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 rm -f build-asan/Testing/Temporary/LastTestsFailed.log
-(cd build-asan && ctest -L unit -j "$jobs" --output-on-failure) ||
+(cd build-asan && ctest -L unit --no-tests=error -j "$jobs" --output-on-failure) ||
 	failures+=("sanitizer unit tests: $(tr '\n' ' ' <build-asan/Testing/Temporary/LastTestsFailed.log 2>/dev/null)")
 
 echo "== fuzz targets"
-CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMROSK_FUZZ=ON >/dev/null
+CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMROSK_FUZZ=ON \
+	-DTAMROSK_SANITIZE=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs"
+fuzzers=()
 for fuzzer in build-fuzz/*_fuzzer; do
-	[[ -x "$fuzzer" ]] || continue
+	if [[ -x "$fuzzer" ]]; then fuzzers+=("$fuzzer"); fi
+done
+((${#fuzzers[@]})) || failures+=("fuzz targets: none found in build-fuzz/")
+for fuzzer in "${fuzzers[@]}"; do
 	name=$(basename "$fuzzer")
 	corpus="fuzz/corpus/$name"
 	work=$(mktemp -d)
@@ -41,10 +51,11 @@ $(tail -40 "build-fuzz/$name.log")")
 done
 
 echo "== main build: unit, end-to-end and real-part tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMROSK_TESTS=ON -DTAMROSK_SANITIZE=OFF \
+	-DTAMROSK_FUZZ=OFF -DTAMROSK_STATIC=ON >/dev/null
 cmake --build build -j "$jobs"
 rm -f build/Testing/Temporary/LastTestsFailed.log
-(cd build && ctest -j "$jobs" --output-on-failure) ||
+(cd build && ctest --no-tests=error -j "$jobs" --output-on-failure) ||
 	failures+=("main tests: $(tr '\n' ' ' <build/Testing/Temporary/LastTestsFailed.log 2>/dev/null)")
 
 if ((${#failures[@]})); then
