@@ -49,7 +49,7 @@ std::unique_ptr<cli::Command> buildTree(Values& v) {
   auto create = command("create <name>", noop);
   create->Aliases = {"new"};
   create->Args = cli::ExactArgs<1>;
-  create->Flags().String(&v.name, "name", 'n', "default", "alias");
+  create->Flags().String(&v.name, "name", 'n', "default", "alias").valueCompletion = provider;
   create->Flags().Uint16(&v.port, "port", 'p', 22, "port");
   space->AddCommand(std::move(create));
   root->AddCommand(std::move(space));

@@ -31,7 +31,8 @@ bool hidesNextWord(Command& cmd, const std::string& word) {
     return !isBoolFlag(FindByLetter(cmd.AllFlags(), word[1]));
   }
   // "-é": one letter of several bytes, which no flag of the tree has.
-  if (word.size() > 2 && word[0] == '-' && LetterLength(std::string_view(word).substr(1)) == word.size() - 1) {
+  if (word.size() > 2 && word[0] == '-' &&
+      LetterLength(std::string_view(word).substr(1)) == word.size() - 1) {
     return true;
   }
   return false;

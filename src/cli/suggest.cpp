@@ -50,7 +50,8 @@ int lowerRune(int r) {
   if (r >= 0x0410 && r <= 0x042F) return r + 0x20;  // А..Я
   if (r >= 0x0400 && r <= 0x040F) return r + 0x50;  // Ѐ..Џ, Ё among them
   // The historic and national letters come in pairs, the capital first.
-  bool evenPairs = (r >= 0x0460 && r <= 0x0481) || (r >= 0x048A && r <= 0x04BF) || (r >= 0x04D0 && r <= 0x052F);
+  bool evenPairs =
+      (r >= 0x0460 && r <= 0x0481) || (r >= 0x048A && r <= 0x04BF) || (r >= 0x04D0 && r <= 0x052F);
   if (evenPairs && r % 2 == 0) return r + 1;
   if (r >= 0x04C1 && r <= 0x04CE && r % 2 == 1) return r + 1;
   if (r == 0x04C0) return 0x04CF;

@@ -12,9 +12,9 @@
 namespace space_worker {
 
 struct SpaceWorker {
-  utils::Logger Log;        // the run's logger, owned by the worker
-  std::string WorkDir;      // absolute, clean: the space directory
-  std::string AnsibleBin;   // set by the install command only
+  utils::Logger Log;       // the run's logger, owned by the worker
+  std::string WorkDir;     // absolute, clean: the space directory
+  std::string AnsibleBin;  // set by the install command only
   uint8_t AnsibleVerbose = 0;
   bool AnsibleCheck = false;  // a dry run: --check; set by the install command only
   bool AnsibleDiff = false;   // show the changes: --diff; likewise

@@ -17,9 +17,10 @@ bool isBareByte(unsigned char c) {
 // are quoted anyway.
 bool isReservedWord(std::string_view word) {
   static constexpr std::array<std::string_view, 28> kWords = {
-      "case",     "coproc", "declare", "do",        "done",     "elif",   "else",   "end",    "esac",   "export",
-      "fi",       "float",  "for",     "foreach",   "function", "if",     "in",     "integer", "local", "nocorrect",
-      "readonly", "repeat", "select",  "then",      "time",     "typeset", "until", "while",
+      "case",     "coproc", "declare", "do",      "done",    "elif",      "else",
+      "end",      "esac",   "export",  "fi",      "float",   "for",       "foreach",
+      "function", "if",     "in",      "integer", "local",   "nocorrect", "readonly",
+      "repeat",   "select", "then",    "time",    "typeset", "until",     "while",
   };
   return std::find(kWords.begin(), kWords.end(), word) != kWords.end();
 }

@@ -121,13 +121,17 @@ TEST_F(CompletionTest, ErrorsGoToStandardErrorWithDirectiveZero) {
       // "--=" and "-=" name no flag: answered like a flag the command lacks,
       // and the flag word before them is then a flag without its value.
       {{"__complete", "--="}, ":0\n", "[Debug] [Error] Subcommand 'tamrosk' does not support flag ''\n"},
-      {{"__complete", "install", "-="}, ":0\n", "[Debug] [Error] Subcommand 'install' does not support flag ''\n"},
+      {{"__complete", "install", "-="},
+       ":0\n",
+       "[Debug] [Error] Subcommand 'install' does not support flag ''\n"},
       {{"__complete", "--workdir", "--="},
        ":0\n",
-       "[Debug] [Error] Error while parsing flags from args [--workdir]: flag needs an argument: --workdir\n"},
+       "[Debug] [Error] Error while parsing flags from args [--workdir]: flag needs an argument: "
+       "--workdir\n"},
       {{"__complete", "--workdir", "-="},
        ":0\n",
-       "[Debug] [Error] Error while parsing flags from args [--workdir]: flag needs an argument: --workdir\n"},
+       "[Debug] [Error] Error while parsing flags from args [--workdir]: flag needs an argument: "
+       "--workdir\n"},
       // A one-letter flag is a whole UTF-8 character.
       {{"__complete", "role", "remove", "-é", ""},
        ":0\n",

@@ -18,8 +18,7 @@ TEST(EditDistanceTest, CountsCharactersNotBytes) {
     size_t distance;
   } cases[] = {
       {"rоlе", "role", 2},  // two Cyrillic look-alikes of two bytes each
-      {"é", "e", 1},
-      {"роль", "рол", 1},
+      {"é", "e", 1},         {"роль", "рол", 1},
       {"\xff", "\xfe", 1},  // bytes that are not UTF-8 are characters of their own
       {"\xd1", "ё", 1},     // a lone first byte never equals the character it starts
       {"", "hosts", 3},     // beyond the limit: the limit and one

@@ -109,7 +109,8 @@ TEST_F(Install, PrintedLineRunsAsTheSameArgumentVectorInRealShells) {
 
   // Lines of plain names are printed as they always were.
   auto r = run({"install", "--generate-only", "web"});
-  EXPECT_EQ(r.out, "/usr/bin/ansible-playbook -i hosts.yml -l web --extra-vars qv_install_web=true playbook.yml\n");
+  EXPECT_EQ(r.out,
+            "/usr/bin/ansible-playbook -i hosts.yml -l web --extra-vars qv_install_web=true playbook.yml\n");
   r = run({"install", "--generate-only", "--target", "web2,db:x@y.z", "--ansible-bin", "./a-b_c/d+e%f"});
   EXPECT_EQ(r.out, "./a-b_c/d+e%f -i hosts.yml -l web2,db:x@y.z --extra-vars qv_install=true playbook.yml\n");
 }
@@ -120,27 +121,30 @@ TEST_F(Install, CheckAndDiffFlags) {
             "/usr/bin/ansible-playbook -i hosts.yml -l web --extra-vars qv_install_web=true --check --diff "
             "playbook.yml\n");
   r = run({"install", "--generate-only", "--check=false", "--diff=true"});
-  EXPECT_EQ(r.out, "/usr/bin/ansible-playbook -i hosts.yml -l web --extra-vars qv_install=true --diff playbook.yml\n");
+  EXPECT_EQ(
+      r.out,
+      "/usr/bin/ansible-playbook -i hosts.yml -l web --extra-vars qv_install=true --diff playbook.yml\n");
 
   r = run({"install", "--help"});
-  EXPECT_EQ(r.out,
-            "применить настройки пространства к серверу\n"
-            "\n"
-            "Usage:\n"
-            "  tamrosk install [role1, role2, ...] [flags]\n"
-            "\n"
-            "Flags:\n"
-            "      --ansible-bin string      путь к ansible-playbook (default \"/usr/bin/ansible-playbook\")\n"
-            "      --ansible-verbose uint8   ansible verbose mode (0-3)\n"
-            "      --check                   пробный запуск без изменений на хосте (ansible-playbook --check)\n"
-            "      --diff                    показать изменения (ansible-playbook --diff)\n"
-            "      --generate-only           только сгенерировать исполняемую команду\n"
-            "  -h, --help                    help for install\n"
-            "      --target string           имя целевого хоста\n"
-            "\n"
-            "Global Flags:\n"
-            "      --verbose uint8    verbose mode (0-3) (default 1)\n"
-            "      --workdir string   рабочая директория (default \".\")\n");
+  EXPECT_EQ(
+      r.out,
+      "применить настройки пространства к серверу\n"
+      "\n"
+      "Usage:\n"
+      "  tamrosk install [role1, role2, ...] [flags]\n"
+      "\n"
+      "Flags:\n"
+      "      --ansible-bin string      путь к ansible-playbook (default \"/usr/bin/ansible-playbook\")\n"
+      "      --ansible-verbose uint8   ansible verbose mode (0-3)\n"
+      "      --check                   пробный запуск без изменений на хосте (ansible-playbook --check)\n"
+      "      --diff                    показать изменения (ansible-playbook --diff)\n"
+      "      --generate-only           только сгенерировать исполняемую команду\n"
+      "  -h, --help                    help for install\n"
+      "      --target string           имя целевого хоста\n"
+      "\n"
+      "Global Flags:\n"
+      "      --verbose uint8    verbose mode (0-3) (default 1)\n"
+      "      --workdir string   рабочая директория (default \".\")\n");
   r = RunTamrosk({"__complete", "install", "--check", "--"}, options_);
   EXPECT_EQ(r.out,
             "--verbose\tverbose mode (0-3)\n"
@@ -157,7 +161,8 @@ TEST_F(Install, CheckAndDiffFlags) {
 // An empty target falls back to the default host; neither may leave the
 // limit without a host pattern.
 TEST_F(Install, LimitWithoutHostIsRefusedBeforeAnythingRuns) {
-  const std::string refusal = " не называет ни одного хоста: ansible-playbook применил бы плейбук ко всем хостам инвентаря";
+  const std::string refusal =
+      " не называет ни одного хоста: ansible-playbook применил бы плейбук ко всем хостам инвентаря";
   WriteFile(space_ + "/default.host.txt", "");
   for (bool generateOnly : {false, true}) {
     std::vector<std::string> args = {"install", "--ansible-bin", bin_ + "/fake", "--target", ""};

@@ -15,9 +15,10 @@ TEST(SetDefaultHost, RefusesANameWithoutHostPatternAndKeepsTheOldOne) {
   testing_support::WriteFile(dir / "default.host.txt", "web");
   space_worker::SpaceWorker worker = space_worker::NewSpaceWorker(0, dir.path());
   for (const std::string name : {"", " ", ",", ":", "\n", "\t, :\r\n", "\u2028"}) {
-    EXPECT_EQ(worker.SetDefaultHost(name).message(),
-              "имя хоста " + utils::Quote(name) +
-                  " не называет ни одного хоста: ansible-playbook применил бы плейбук ко всем хостам инвентаря")
+    EXPECT_EQ(
+        worker.SetDefaultHost(name).message(),
+        "имя хоста " + utils::Quote(name) +
+            " не называет ни одного хоста: ansible-playbook применил бы плейбук ко всем хостам инвентаря")
         << utils::Quote(name);
     EXPECT_EQ(testing_support::ReadFile(dir / "default.host.txt"), "web");
   }
