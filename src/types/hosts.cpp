@@ -13,6 +13,7 @@
 #include "yaml/edit.h"
 #include "yaml/natural_order.h"
 #include "yaml/reader.h"
+#include "yaml/splice.h"
 #include "yaml/resolve.h"
 
 namespace types {
@@ -83,206 +84,214 @@ void decodeConfig(yaml::Decoder& d, const yaml::Node* root, tHostsConfig* out) {
   });
 }
 
-// Writes a host table as the tree of a tHostsConfig, keeping what the tree
-// read held outside the model (see WriteHosts). Nodes read that come out
-// unchanged are used as they are: the output tree shares them.
-class HostsWriter {
- public:
-  HostsWriter(yaml::Document& out, const THosts& hosts) : out_(out), hosts_(hosts) {}
+// New content in the writer's form, for whole files and for splices.
+yaml::Node* fieldKey(yaml::Document& out, std::string_view key) {
+  return out.NewScalar(std::string(key), yaml::Style::Plain);
+}
 
-  yaml::Node* Root(const yaml::Node* read) {
-    if (read == nullptr || yaml::Decoder::IsNull(read)) return fresh();
-    const yaml::Node* ungroupedRead = yaml::Lookup(read, kUngrouped);
-    const yaml::Node* tableRead = nullptr;
-    if (ungroupedRead != nullptr && ungroupedRead->Target()->IsMapping()) {
-      tableRead = yaml::Lookup(ungroupedRead->Target(), kHosts);
-    }
-    bool changed = false;
-    yaml::Node* newTable = table(tableRead, &changed);
+yaml::Node* fullHost(yaml::Document& out, const THostProps& p) {
+  yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
+  map->children = {fieldKey(out, kHost),        TextNode(out, p.Host),
+                   fieldKey(out, kPort),        PortNode(out, p.Port),
+                   fieldKey(out, kUser),        TextNode(out, p.User),
+                   fieldKey(out, kInterpreter), TextNode(out, p.Interpreter)};
+  return map;
+}
 
-    yaml::Node* root = yaml::Editable(out_, read, !changed);
-    FieldSlot slot = Slot(root, kUngrouped, changed);
-    if (!slot.rewrite) return root;
-    yaml::Node* ungrouped = ungroupedRead != nullptr && ungroupedRead->Target()->IsMapping()
-                                ? yaml::Editable(out_, ungroupedRead, !changed)
-                                : out_.NewNode(yaml::Kind::Mapping);
-    slot = Slot(ungrouped, kHosts, changed);
-    if (slot.rewrite) yaml::SetInOrder(out_, ungrouped, kHosts, newTable, {kHosts});
-    yaml::SetInOrder(out_, root, kUngrouped, ungrouped, {kUngrouped});
-    return root;
+// The host table in host-name order.
+yaml::Node* fullTable(yaml::Document& out, const THosts& hosts) {
+  std::vector<const THosts::value_type*> sorted;
+  sorted.reserve(hosts.size());
+  for (const auto& entry : hosts) sorted.push_back(&entry);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto* a, const auto* b) { return HostNameLess(a->first, b->first); });
+  yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
+  map->children.reserve(2 * sorted.size());
+  for (const auto* entry : sorted) {
+    map->children.push_back(TextNode(out, entry->first));
+    map->children.push_back(fullHost(out, entry->second));
   }
+  return map;
+}
+
+yaml::Node* oneKey(yaml::Document& out, std::string_view key, yaml::Node* value) {
+  yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
+  map->children = {fieldKey(out, key), value};
+  return map;
+}
+
+utils::Error aliasRefused(const yaml::Node* n, std::string_view what) {
+  return utils::Error("yaml: line " + std::to_string(n->line) + ": " + std::string(what) +
+                      " is an alias in hosts.yml and is not changed through it");
+}
+
+// The splices that turn the host table read into hosts. Only what differs
+// is touched: a removed host's lines go, a new host's lines come in at its
+// place, a changed host gets the changed fields replaced or appended.
+class HostsSplice {
+ public:
+  HostsSplice(const yaml::Document& doc, const THosts& hosts) : doc_(doc), hosts_(hosts), sp_(doc) {}
+
+  utils::Error Run() {
+    const yaml::Node* root = doc_.root;
+    const int u = yaml::FindOwnKey(root, kUngrouped);
+    if (u < 0) {
+      if (hosts_.empty()) return {};
+      return sp_.InsertPair(root, root->Pairs(), fieldKey(out_, kUngrouped),
+                            oneKey(out_, kHosts, fullTable(out_, hosts_)));
+    }
+    const yaml::Node* ungrouped = root->Value(static_cast<size_t>(u));
+    if (ungrouped->IsAlias()) return hosts_.empty() ? utils::Error() : aliasRefused(ungrouped, "ungrouped");
+    if (yaml::Decoder::IsNull(ungrouped)) {
+      if (hosts_.empty()) return {};
+      return sp_.SetValue(root, static_cast<size_t>(u), oneKey(out_, kHosts, fullTable(out_, hosts_)));
+    }
+    const int h = yaml::FindOwnKey(ungrouped, kHosts);
+    if (h < 0) {
+      if (hosts_.empty()) return {};
+      if (ungrouped->Pairs() == 0)
+        return sp_.SetValue(root, static_cast<size_t>(u), oneKey(out_, kHosts, fullTable(out_, hosts_)));
+      return sp_.InsertPair(ungrouped, ungrouped->Pairs(), fieldKey(out_, kHosts), fullTable(out_, hosts_));
+    }
+    const yaml::Node* table = ungrouped->Value(static_cast<size_t>(h));
+    if (table->IsAlias()) return aliasRefused(table, "the host table");
+    if (yaml::Decoder::IsNull(table) || table->Pairs() == 0) {
+      if (hosts_.empty()) return {};
+      return sp_.SetValue(ungrouped, static_cast<size_t>(h), fullTable(out_, hosts_));
+    }
+    // A document of nothing but the model keeps "hosts: {}" when its last
+    // host goes; in any other the emptied keys go, so that adding a host to
+    // an inventory without "ungrouped" and removing it gives back the file.
+    const bool modelOnly = root->Pairs() == 1 && ungrouped->Pairs() == 1;
+    return editTable(table, [&]() -> utils::Error {
+      if (modelOnly) return sp_.EmptyValue(ungrouped, static_cast<size_t>(h));
+      if (ungrouped->Pairs() == 1) return sp_.RemovePair(root, static_cast<size_t>(u));
+      return sp_.RemovePair(ungrouped, static_cast<size_t>(h));
+    });
+  }
+
+  bool Changed() const { return !sp_.Empty(); }
+  std::string Text() const { return sp_.Apply(); }
 
  private:
-  static constexpr size_t kWriteBudget = size_t{1} << 40;  // the read was bounded already
+  static constexpr size_t kBudget = size_t{1} << 40;  // the read was bounded already
 
-  yaml::Node* fresh() {
-    bool changed = true;
-    yaml::Node* hosts = table(nullptr, &changed);
-    yaml::Node* ungrouped = out_.NewNode(yaml::Kind::Mapping);
-    yaml::SetInOrder(out_, ungrouped, kHosts, hosts, {kHosts});
-    yaml::Node* root = out_.NewNode(yaml::Kind::Mapping);
-    yaml::SetInOrder(out_, root, kUngrouped, ungrouped, {kUngrouped});
-    return root;
+  template <typename Emptied>
+  utils::Error editTable(const yaml::Node* table, Emptied emptied) {
+    yaml::Decoder d(kBudget);
+    THosts before;
+    decodeHosts(d, table, &before);
+    struct Own {
+      std::string name;
+      size_t pair;
+    };
+    std::vector<Own> own;
+    for (size_t i = 0; i < table->Pairs(); ++i) {
+      const yaml::Node* key = table->Key(i);
+      if (yaml::Decoder::IsNull(key) || KeyName(key) == "<<") continue;
+      std::string name;
+      if (d.KeyText(key, &name)) own.push_back({std::move(name), i});
+    }
+    std::vector<size_t> removed;
+    for (const Own& o : own) {
+      if (!hosts_.count(o.name)) removed.push_back(o.pair);
+    }
+    for (const auto& [name, props] : before) {
+      if (hosts_.count(name)) continue;
+      if (std::none_of(own.begin(), own.end(), [&](const Own& o) { return o.name == name; }))
+        return utils::Error("yaml: host " + name + " comes into hosts.yml by a merge (<<) and is not removed there");
+    }
+    std::vector<const THosts::value_type*> added;
+    for (const auto& entry : hosts_) {
+      auto was = before.find(entry.first);
+      const Own* mine = nullptr;
+      for (const Own& o : own) {
+        if (o.name == entry.first) mine = &o;  // the last one: it wins
+      }
+      if (was == before.end() || mine == nullptr) {
+        if (was == before.end() || !(was->second == entry.second)) added.push_back(&entry);
+        continue;
+      }
+      if (!(was->second == entry.second)) {
+        if (utils::Error err = updateHost(table, mine->pair, was->second, entry.second)) return err;
+      }
+    }
+    if (removed.size() == table->Pairs() && added.empty()) return emptied();
+    for (size_t pair : removed) {
+      if (utils::Error err = sp_.RemovePair(table, pair)) return err;
+    }
+    if (added.empty()) return {};
+    std::stable_sort(added.begin(), added.end(),
+                     [](const auto* a, const auto* b) { return HostNameLess(a->first, b->first); });
+    // The host-name order of a table is kept where the table has it; an
+    // operator's own order is never rearranged: new hosts go last then.
+    const bool ordered = std::is_sorted(own.begin(), own.end(), [](const Own& a, const Own& b) {
+      return HostNameLess(a.name, b.name);
+    });
+    for (const auto* entry : added) {
+      size_t at = table->Pairs();
+      if (ordered) {
+        auto next = std::find_if(own.begin(), own.end(),
+                                 [&](const Own& o) { return HostNameLess(entry->first, o.name); });
+        if (next != own.end()) at = next->pair;
+      }
+      if (utils::Error err =
+              sp_.InsertPair(table, at, TextNode(out_, entry->first), fullHost(out_, entry->second)))
+        return err;
+    }
+    return {};
   }
 
-  // The host table: every host of the record in host-name order, each
-  // entry rewritten from the entry read where there was one. *changed
-  // tells whether the table differs from the one read.
-  yaml::Node* table(const yaml::Node* read, bool* changed) {
-    struct Entry {
-      std::string_view name;
-      yaml::Node* key;
+  // The fields that changed, each replaced where it stands or, missing,
+  // appended after the host's last key.
+  utils::Error updateHost(const yaml::Node* table, size_t pair, const THostProps& was, const THostProps& now) {
+    const yaml::Node* host = table->Value(pair);
+    if (host->IsAlias()) return aliasRefused(host, "host " + std::string(KeyName(table->Key(pair))));
+    if (yaml::Decoder::IsNull(host) || host->Pairs() == 0) return sp_.SetValue(table, pair, fullHost(out_, now));
+    struct Field {
+      std::string_view key;
+      bool changed;
       yaml::Node* value;
     };
-    std::vector<Entry> entries;
-    entries.reserve(hosts_.size());
-    std::vector<yaml::Node*> others;  // pairs with a null key: not hosts
-    std::unordered_set<std::string_view> done;
-    done.reserve(hosts_.size());
-    const yaml::Node* source = read != nullptr && read->Target()->IsMapping() ? read->Target() : nullptr;
-    size_t namesRead = 0;
-    if (source != nullptr) {
-      yaml::Decoder d(kWriteBudget);
-      // Effective pairs, merges resolved: the table is rebuilt whole, and a
-      // later pair of a name overrides an earlier one.
-      std::vector<std::pair<const yaml::Node*, const yaml::Node*>> pairs;
-      d.ForEachPair(source, [&](const yaml::Node* k, const yaml::Node* v) { pairs.emplace_back(k, v); });
-      // Without merges every name occurs once (a repeated key fails the read).
-      bool merged = false;
-      for (size_t i = 0; i < source->Pairs() && !merged; ++i) {
-        const yaml::Node* k = source->Key(i)->Target();
-        merged = k->IsScalar() && yaml::Resolve(*k) == yaml::Type::Merge;
-      }
-      std::unordered_map<std::string, size_t> last;
-      for (size_t i = 0; i < pairs.size(); ++i) {
-        if (yaml::Decoder::IsNull(pairs[i].first)) {
-          others.push_back(const_cast<yaml::Node*>(pairs[i].first));
-          others.push_back(const_cast<yaml::Node*>(pairs[i].second));
-          continue;
-        }
-        ++namesRead;
-        std::string name;
-        if (merged && d.KeyText(pairs[i].first, &name)) last[std::move(name)] = i;
-      }
-      if (merged) namesRead = last.size();
-      for (size_t i = 0; i < pairs.size(); ++i) {
-        if (yaml::Decoder::IsNull(pairs[i].first)) continue;
-        std::string name;
-        if (!d.KeyText(pairs[i].first, &name) || (merged && last[name] != i)) continue;
-        auto it = hosts_.find(name);
-        if (it == hosts_.end()) {
-          *changed = true;  // removed
-          continue;
-        }
-        done.insert(it->first);
-        THostProps before;
-        decodeHost(d, pairs[i].second, &before);
-        if (!(before == it->second)) *changed = true;
-        entries.push_back(
-            {it->first, key(pairs[i].first, it->first), host(pairs[i].second, before, it->second)});
-      }
-    }
-    if (namesRead != hosts_.size()) *changed = true;
-    const size_t kept = entries.size();
-    for (auto it = hosts_.begin(); it != hosts_.end(); ++it) {
-      if (!done.count(it->first))
-        entries.push_back({it->first, TextNode(out_, it->first), fullHost(it->second)});
-    }
-    // A table the tool wrote is in order already: then only the new hosts
-    // need sorting, and merging them in is linear.
-    auto less = [](const Entry& a, const Entry& b) { return HostNameLess(a.name, b.name); };
-    const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(kept);
-    if (std::is_sorted(entries.begin(), middle, less)) {
-      std::stable_sort(middle, entries.end(), less);
-      std::inplace_merge(entries.begin(), middle, entries.end(), less);
-    } else {
-      std::stable_sort(entries.begin(), entries.end(), less);
-    }
-    yaml::Node* map =
-        source != nullptr ? yaml::Editable(out_, read, !*changed) : out_.NewNode(yaml::Kind::Mapping);
-    map->children.clear();
-    map->children.reserve(2 * entries.size() + others.size());
-    for (const Entry& e : entries) {
-      map->children.push_back(e.key);
-      map->children.push_back(e.value);
-    }
-    map->children.insert(map->children.end(), others.begin(), others.end());
-    return map;
-  }
-
-  // A host name key in the writer's style, keeping an anchor or an alias.
-  yaml::Node* key(const yaml::Node* read, const std::string& name) {
-    if (read->IsAlias()) return const_cast<yaml::Node*>(read);
-    return TextNode(out_, name, read);
-  }
-
-  yaml::Node* fullHost(const THostProps& p) {
-    yaml::Node* map = out_.NewNode(yaml::Kind::Mapping);
-    setHostFields(map, THostProps(), p, true);
-    return map;
-  }
-
-  yaml::Node* host(const yaml::Node* read, const THostProps& before, const THostProps& after) {
-    if (read->IsAlias() && before == after) return const_cast<yaml::Node*>(read);
-    const yaml::Node* target = read->Target();
-    if (!target->IsMapping()) {
-      // A null host: it gains the fields that were set.
-      yaml::Node* map = out_.NewNode(yaml::Kind::Mapping);
-      setHostFields(map, before, after, false);
-      return map->children.empty() ? const_cast<yaml::Node*>(read) : map;
-    }
-    // A host that comes out as it was read is used as it is.
-    if (!read->IsAlias() && before == after && writtenAsRead(target, after))
-      return const_cast<yaml::Node*>(read);
-    yaml::Node* map = yaml::Editable(out_, read, before == after);
-    setHostFields(map, before, after, false);
-    return map;
-  }
-
-  // Whether an unchanged host's own model fields are already in the
-  // writer's form, so that rewriting them changes nothing.
-  static bool writtenAsRead(const yaml::Node* map, const THostProps& p) {
-    auto own = [&](std::string_view key) {
-      int i = yaml::FindOwnKey(map, key);
-      return i < 0 ? nullptr : map->Value(static_cast<size_t>(i));
+    const Field fields[] = {
+        {kHost, was.Host != now.Host, TextNode(out_, now.Host)},
+        {kPort, was.Port != now.Port, PortNode(out_, now.Port)},
+        {kUser, was.User != now.User, TextNode(out_, now.User)},
+        {kInterpreter, was.Interpreter != now.Interpreter, TextNode(out_, now.Interpreter)},
     };
-    auto text = [&](std::string_view key, const std::string& value) {
-      const yaml::Node* v = own(key);
-      return v == nullptr || v->IsAlias() || KeepsText(v, value);
-    };
-    const yaml::Node* port = own(kPort);
-    return text(kHost, p.Host) && text(kUser, p.User) && text(kInterpreter, p.Interpreter) &&
-           (port == nullptr || port->IsAlias() || KeepsPort(port, p.Port));
-  }
-
-  // force: a new host, which carries every field.
-  void setHostFields(yaml::Node* map, const THostProps& before, const THostProps& after, bool force) {
-    static constexpr std::initializer_list<std::string_view> kOrder = {kHost, kPort, kUser, kInterpreter};
-    auto text = [&](std::string_view key, const std::string& was, const std::string& now) {
-      bool changed = force || was != now;
-      FieldSlot slot = Slot(map, key, changed);
-      if (slot.rewrite) yaml::SetInOrder(out_, map, key, TextNode(out_, now, Same(slot, changed)), kOrder);
-    };
-    text(kHost, before.Host, after.Host);
-    bool portChanged = force || before.Port != after.Port;
-    FieldSlot slot = Slot(map, kPort, portChanged);
-    if (slot.rewrite) {
-      yaml::SetInOrder(out_, map, kPort, PortNode(out_, after.Port, Same(slot, portChanged)), kOrder);
+    for (const Field& f : fields) {
+      if (!f.changed) continue;
+      const int at = yaml::FindOwnKey(host, f.key);
+      utils::Error err = at >= 0 ? sp_.SetValue(host, static_cast<size_t>(at), f.value)
+                                 : sp_.InsertPair(host, host->Pairs(), fieldKey(out_, f.key), f.value);
+      if (err) return err;
     }
-    text(kUser, before.User, after.User);
-    text(kInterpreter, before.Interpreter, after.Interpreter);
+    return {};
   }
 
-  yaml::Document& out_;
+  const yaml::Document& doc_;
   const THosts& hosts_;
+  yaml::Splicer sp_;
+  yaml::Document out_;  // the new content
 };
+
+// Decodes the hosts of a whole text, as ReadHosts does.
+utils::Result<THosts> decodeText(std::string text) {
+  auto doc = yaml::ParseText(std::move(text));
+  if (!doc) return doc.error();
+  yaml::Decoder d(yaml::Decoder::BudgetFor(**doc));
+  tHostsConfig config;
+  decodeConfig(d, (*doc)->root, &config);
+  if (utils::Error err = d.Finish()) return err;
+  return std::move(config.Ungrouped.Hosts);
+}
 
 }  // namespace
 
 utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
   auto text = utils::ReadStringFile(utils::JoinPath(dir, kHostsFile));
   if (!text) return text.error();
-  auto doc = yaml::Parse(*text);
+  auto doc = yaml::ParseText(std::move(*text));
   if (!doc) return doc.error();
   yaml::Decoder d(yaml::Decoder::BudgetFor(**doc));
   tHostsConfig config;
@@ -293,15 +302,30 @@ utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
 }
 
 utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
-  yaml::Document out;
-  const yaml::Node* read = nullptr;
-  if (config.source) {
-    out.KeepAlive(config.source->doc);
-    read = config.source->doc->root;
+  const std::string path = utils::JoinPath(dir, kHostsFile);
+  const THosts& hosts = config.Ungrouped.Hosts;
+  const yaml::Document* read = config.source ? config.source->doc.get() : nullptr;
+  if (read == nullptr || read->root == nullptr || yaml::Decoder::IsNull(read->root)) {
+    // A file the tool creates, or one without a document: written whole.
+    if (read != nullptr && hosts.empty()) return {};
+    yaml::Document out;
+    return WriteYaml(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts))), path,
+                     read ? std::string_view(read->trailing) : std::string_view());
   }
-  HostsWriter writer(out, config.Ungrouped.Hosts);
-  return WriteYaml(writer.Root(read), utils::JoinPath(dir, kHostsFile),
-                   config.source ? std::string_view(config.source->doc->trailing) : std::string_view());
+  if (!read->spliceable) return utils::Error("yaml: hosts.yml is not UTF-8 and is not changed in place");
+  HostsSplice splice(*read, hosts);
+  if (utils::Error err = splice.Run()) return err;
+  if (!splice.Changed()) return {};
+  std::string text = splice.Text();
+  // The change must read back as exactly the hosts intended; a file that
+  // would not is left as it was.
+  auto check = decodeText(text);
+  if (!check || *check != hosts) {
+    return utils::Error("yaml: the change of hosts.yml does not read back as intended" +
+                        (check ? std::string() : " (" + check.error().message() + ")") +
+                        "; the file is left as it was");
+  }
+  return utils::WriteStringFile(path, text);
 }
 
 bool HostNameLess(std::string_view a, std::string_view b) { return yaml::NaturalLess(a, b); }

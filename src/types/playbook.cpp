@@ -1,5 +1,7 @@
 #include "types/playbook.h"
 
+#include <algorithm>
+
 #include "types/fields.h"
 #include "types/yaml_utils.h"
 #include "utils/filesystem.h"
@@ -7,6 +9,7 @@
 #include "yaml/decoder.h"
 #include "yaml/edit.h"
 #include "yaml/reader.h"
+#include "yaml/splice.h"
 
 namespace types {
 
@@ -90,159 +93,184 @@ int firstPlayIndex(const yaml::Node* root) {
   return -1;
 }
 
-// Builds the tree of a play, keeping what the tree read held outside the
-// model (see WritePlaybook).
-class PlayWriter {
- public:
-  explicit PlayWriter(yaml::Document& out) : out_(out) {}
+// New content in the writer's form, for whole files and for splices.
+yaml::Node* plainKey(yaml::Document& out, std::string_view key) {
+  return out.NewScalar(std::string(key), yaml::Style::Plain);
+}
 
-  yaml::Node* Root(const yaml::Node* read, const Playbook& play) {
-    if (read != nullptr && read->IsSequence()) {
-      int first = firstPlayIndex(read);
-      if (first >= 0) {
-        yaml::Node* root = out_.Copy(*read);
-        const yaml::Node* playRead = read->children[static_cast<size_t>(first)];
-        root->children[static_cast<size_t>(first)] = this->play(playRead, play);
-        return root;
+yaml::Node* taskNode(yaml::Document& out, const Task& t) {
+  yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
+  map->children = {plainKey(out, kName), TextNode(out, t.Name), plainKey(out, kIncludeVars),
+                   TextNode(out, t.IncludeVars)};
+  return map;
+}
+
+yaml::Node* tasksNode(yaml::Document& out, const std::vector<Task>& tasks) {
+  yaml::Node* seq = out.NewNode(yaml::Kind::Sequence);
+  for (const Task& t : tasks) seq->children.push_back(taskNode(out, t));
+  return seq;
+}
+
+yaml::Node* rolesNode(yaml::Document& out, const std::vector<std::string>& roles) {
+  yaml::Node* seq = out.NewNode(yaml::Kind::Sequence);
+  seq->children.reserve(roles.size());
+  for (const std::string& r : roles) seq->children.push_back(TextNode(out, r));
+  return seq;
+}
+
+yaml::Node* fullPlay(yaml::Document& out, const Playbook& p) {
+  yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
+  map->children = {plainKey(out, kHosts),    TextNode(out, p.Hosts),
+                   plainKey(out, kGatherFacts), BoolNode(out, p.GatherFacts),
+                   plainKey(out, kPreTasks), tasksNode(out, p.PreTasks),
+                   plainKey(out, kRoles),    rolesNode(out, p.Roles)};
+  return map;
+}
+
+bool isModelKey(std::string_view k, std::initializer_list<std::string_view> keys) {
+  return std::find(keys.begin(), keys.end(), k) != keys.end();
+}
+
+// Whether a playbook holds nothing but the model: one play of the four
+// keys, tasks of their two. Such a file keeps "roles: []" when its last
+// role goes.
+bool modelOnly(const yaml::Node* root, const yaml::Node* play) {
+  if (root->children.size() != 1) return false;
+  for (size_t i = 0; i < play->Pairs(); ++i) {
+    const std::string_view k = KeyName(play->Key(i));
+    if (!isModelKey(k, kPlayOrder)) return false;
+    if (k != kPreTasks) continue;
+    const yaml::Node* tasks = play->Value(i)->Target();
+    if (!tasks->IsSequence()) continue;
+    for (const yaml::Node* t : tasks->children) {
+      const yaml::Node* task = t->Target();
+      if (!task->IsMapping()) continue;
+      for (size_t j = 0; j < task->Pairs(); ++j) {
+        if (!isModelKey(KeyName(task->Key(j)), kTaskOrder)) return false;
       }
     }
-    yaml::Node* root = out_.NewNode(yaml::Kind::Sequence);
-    root->children.push_back(fullPlay(play));
-    return root;
   }
+  return true;
+}
+
+// The splices that turn the first play read into the play given: a field
+// that changed is replaced where it stands (appended at the end of the play
+// when the play has no own key for it); roles removed lose their items,
+// new roles come in after the items they follow.
+class PlaySplice {
+ public:
+  PlaySplice(const yaml::Document& doc, const Playbook& play) : doc_(doc), after_(play), sp_(doc) {}
+
+  utils::Error Run() {
+    const yaml::Node* root = doc_.root;
+    const int first = firstPlayIndex(root);
+    const yaml::Node* play = root->children[static_cast<size_t>(first)];
+    if (play->IsAlias())
+      return utils::Error("yaml: line " + std::to_string(play->line) +
+                          ": the play is an alias in playbook.yml and is not changed through it");
+    yaml::Decoder d(kBudget);
+    Playbook before;
+    decodePlay(d, play, &before);
+    if (before.Hosts != after_.Hosts) {
+      if (utils::Error err = set(play, kHosts, TextNode(out_, after_.Hosts))) return err;
+    }
+    if (before.GatherFacts != after_.GatherFacts) {
+      if (utils::Error err = set(play, kGatherFacts, BoolNode(out_, after_.GatherFacts))) return err;
+    }
+    if (before.PreTasks != after_.PreTasks) {
+      if (utils::Error err = set(play, kPreTasks, tasksNode(out_, after_.PreTasks))) return err;
+    }
+    if (before.Roles != after_.Roles) return roles(root, play);
+    return {};
+  }
+
+  bool Changed() const { return !sp_.Empty(); }
+  std::string Text() const { return sp_.Apply(); }
 
  private:
-  static constexpr size_t kWriteBudget = 1u << 30;
+  static constexpr size_t kBudget = size_t{1} << 40;  // the read was bounded already
 
-  yaml::Node* fullPlay(const Playbook& p) {
-    yaml::Node* map = out_.NewNode(yaml::Kind::Mapping);
-    setPlayFields(map, nullptr, Playbook(), p, true);
-    return map;
+  utils::Error set(const yaml::Node* play, std::string_view key, yaml::Node* value) {
+    const int at = yaml::FindOwnKey(play, key);
+    if (at >= 0) return sp_.SetValue(play, static_cast<size_t>(at), value);
+    if (play->Pairs() == 0) return utils::Error("yaml: an empty play is not changed in place");
+    return sp_.InsertPair(play, play->Pairs(), plainKey(out_, key), value);
   }
 
-  yaml::Node* play(const yaml::Node* read, const Playbook& after) {
-    yaml::Decoder d(kWriteBudget);
-    Playbook before;
-    decodePlay(d, read->Target(), &before);
-    if (read->IsAlias() && samePlay(before, after)) return const_cast<yaml::Node*>(read);
-    yaml::Node* map = yaml::Editable(out_, read, samePlay(before, after));
-    setPlayFields(map, read->Target(), before, after, false);
-    return map;
-  }
-
-  void setPlayFields(yaml::Node* map, const yaml::Node* read, const Playbook& before, const Playbook& after,
-                     bool force) {
-    bool changed = force || before.Hosts != after.Hosts;
-    FieldSlot slot = Slot(map, kHosts, changed);
-    if (slot.rewrite) {
-      yaml::SetInOrder(out_, map, kHosts, TextNode(out_, after.Hosts, Same(slot, changed)), kPlayOrder);
-    }
-
-    changed = force || before.GatherFacts != after.GatherFacts;
-    slot = Slot(map, kGatherFacts, changed);
-    if (slot.rewrite) {
-      yaml::SetInOrder(out_, map, kGatherFacts, BoolNode(out_, after.GatherFacts, Same(slot, changed)),
-                       kPlayOrder);
-    }
-
-    changed = force || before.PreTasks != after.PreTasks;
-    slot = Slot(map, kPreTasks, changed);
-    if (slot.rewrite) {
-      const yaml::Node* tasksRead =
-          slot.current ? slot.current : (read ? yaml::Lookup(read, kPreTasks) : nullptr);
-      yaml::SetInOrder(out_, map, kPreTasks, tasks(tasksRead, after.PreTasks, Same(slot, changed)),
-                       kPlayOrder);
-    }
-
-    changed = force || before.Roles != after.Roles;
-    slot = Slot(map, kRoles, changed);
-    if (slot.rewrite) {
-      const yaml::Node* rolesRead =
-          slot.current ? slot.current : (read ? yaml::Lookup(read, kRoles) : nullptr);
-      yaml::SetInOrder(out_, map, kRoles, roles(rolesRead, after.Roles, Same(slot, changed)), kPlayOrder);
-    }
-  }
-
-  // Task i of the new list is rewritten from the i-th task read, so that
-  // keys outside the model (tags, when, ...) stay with their task.
-  yaml::Node* tasks(const yaml::Node* read, const std::vector<Task>& after, const yaml::Node* same) {
-    std::vector<Task> before;
-    std::vector<const yaml::Node*> nodes;
-    if (read) {
-      yaml::Decoder d(kWriteBudget);
-      decodeTasks(d, read, &before, &nodes);
-    }
-    yaml::Node* seq = SequenceNode(out_, same);
-    for (size_t i = 0; i < after.size(); ++i) {
-      if (i < nodes.size()) {
-        seq->children.push_back(task(nodes[i], before[i], after[i]));
-      } else {
-        yaml::Node* map = out_.NewNode(yaml::Kind::Mapping);
-        setTaskFields(map, Task(), after[i], true);
-        seq->children.push_back(map);
-      }
-    }
-    return seq;
-  }
-
-  yaml::Node* task(const yaml::Node* read, const Task& before, const Task& after) {
-    if (read->IsAlias() && before == after) return const_cast<yaml::Node*>(read);
-    yaml::Node* map = yaml::Editable(out_, read, before == after);
-    setTaskFields(map, before, after, false);
-    return map;
-  }
-
-  void setTaskFields(yaml::Node* map, const Task& before, const Task& after, bool force) {
-    auto text = [&](std::string_view key, const std::string& was, const std::string& now) {
-      bool changed = force || was != now;
-      FieldSlot slot = Slot(map, key, changed);
-      if (slot.rewrite)
-        yaml::SetInOrder(out_, map, key, TextNode(out_, now, Same(slot, changed)), kTaskOrder);
-    };
-    text(kName, before.Name, after.Name);
-    text(kIncludeVars, before.IncludeVars, after.IncludeVars);
-  }
-
-  // Each role keeps the anchor or alias of an element read with its name.
-  yaml::Node* roles(const yaml::Node* read, const std::vector<std::string>& after, const yaml::Node* same) {
-    std::vector<const yaml::Node*> items;
+  utils::Error roles(const yaml::Node* root, const yaml::Node* play) {
+    const int k = yaml::FindOwnKey(play, kRoles);
+    if (k < 0) return set(play, kRoles, rolesNode(out_, after_.Roles));
+    const yaml::Node* list = play->Value(static_cast<size_t>(k));
+    if (list->IsAlias())
+      return utils::Error("yaml: line " + std::to_string(list->line) +
+                          ": the role list is an alias in playbook.yml and is not changed through it");
+    if (!list->IsSequence() || list->children.empty()) return set(play, kRoles, rolesNode(out_, after_.Roles));
+    // The items that name roles, with their places in the list.
+    yaml::Decoder d(kBudget);
+    std::vector<size_t> items;
     std::vector<std::string> names;
-    if (read) {
-      yaml::Decoder d(kWriteBudget);
-      const yaml::Node* n = d.Visit(read);
-      if (n && n->IsSequence()) {
-        for (const yaml::Node* child : n->children) {
-          if (yaml::Decoder::IsNull(child)) continue;
-          std::string name;
-          d.Text(child, &name);
-          items.push_back(child);
-          names.push_back(std::move(name));
-        }
-      }
+    for (size_t i = 0; i < list->children.size(); ++i) {
+      const yaml::Node* item = list->children[i];
+      if (yaml::Decoder::IsNull(item)) continue;
+      std::string name;
+      d.Text(item, &name);
+      items.push_back(i);
+      names.push_back(std::move(name));
     }
-    std::vector<bool> used(items.size(), false);
-    yaml::Node* seq = SequenceNode(out_, same);
-    for (const std::string& role : after) {
-      yaml::Node* node = nullptr;
-      for (size_t i = 0; i < items.size() && node == nullptr; ++i) {
-        if (used[i] || names[i] != role) continue;
-        used[i] = true;
-        node = items[i]->IsAlias() ? const_cast<yaml::Node*>(items[i]) : TextNode(out_, role, items[i]);
-      }
-      seq->children.push_back(node ? node : TextNode(out_, role));
+    // What lies between the common beginning and the common end of the two
+    // lists changes: appending or removing one role touches one item.
+    const std::vector<std::string>& want = after_.Roles;
+    size_t prefix = 0;
+    while (prefix < names.size() && prefix < want.size() && names[prefix] == want[prefix]) ++prefix;
+    size_t suffix = 0;
+    while (suffix < names.size() - prefix && suffix < want.size() - prefix &&
+           names[names.size() - 1 - suffix] == want[want.size() - 1 - suffix])
+      ++suffix;
+    const size_t removedCount = names.size() - prefix - suffix;
+    if (want.empty() && removedCount == list->children.size()) {
+      if (modelOnly(root, play) || play->Pairs() == 1) return sp_.EmptyValue(play, static_cast<size_t>(k));
+      return sp_.RemovePair(play, static_cast<size_t>(k));
     }
-    return seq;
+    for (size_t i = prefix; i < names.size() - suffix; ++i) {
+      if (utils::Error err = sp_.RemoveItem(list, items[i])) return err;
+    }
+    const size_t at = prefix < names.size() ? items[prefix] : list->children.size();
+    for (size_t i = prefix; i < want.size() - suffix; ++i) {
+      if (utils::Error err = sp_.InsertItem(list, at, TextNode(out_, want[i]))) return err;
+    }
+    return {};
   }
 
-  yaml::Document& out_;
+  const yaml::Document& doc_;
+  const Playbook& after_;
+  yaml::Splicer sp_;
+  yaml::Document out_;  // the new content
 };
+
+// Decodes the plays of a whole text, as ReadPlaybook does.
+utils::Result<std::vector<Playbook>> decodeText(std::string text) {
+  auto doc = yaml::ParseText(std::move(text));
+  if (!doc) return doc.error();
+  yaml::Decoder d(yaml::Decoder::BudgetFor(**doc));
+  std::vector<Playbook> plays;
+  const yaml::Node* root = (*doc)->root ? d.Visit((*doc)->root) : nullptr;
+  if (root != nullptr && !yaml::Decoder::IsNull(root) && d.ExpectSequence(root, "[]types.Playbook")) {
+    d.ForEachItem(root, [&](const yaml::Node* item) {
+      Playbook play;
+      decodePlay(d, item, &play);
+      plays.push_back(std::move(play));
+    });
+  }
+  if (utils::Error err = d.Finish()) return err;
+  return plays;
+}
 
 }  // namespace
 
 utils::Result<Playbook> ReadPlaybook(const std::string& dir) {
   auto text = utils::ReadStringFile(utils::JoinPath(dir, kPlaybookFile));
   if (!text) return text.error();
-  auto doc = yaml::Parse(*text);
+  auto doc = yaml::ParseText(std::move(*text));
   if (!doc) return doc.error();
   yaml::Decoder d(yaml::Decoder::BudgetFor(**doc));
   std::vector<Playbook> plays;
@@ -262,15 +290,29 @@ utils::Result<Playbook> ReadPlaybook(const std::string& dir) {
 }
 
 utils::Error WritePlaybook(const std::string& dir, const Playbook& play) {
-  yaml::Document out;
-  const yaml::Node* read = nullptr;
-  if (play.source) {
-    out.KeepAlive(play.source->doc);
-    read = play.source->doc->root;
+  const std::string path = utils::JoinPath(dir, kPlaybookFile);
+  const yaml::Document* read = play.source ? play.source->doc.get() : nullptr;
+  if (read == nullptr || read->root == nullptr || !read->root->IsSequence() || firstPlayIndex(read->root) < 0) {
+    // A file the tool creates: written whole.
+    yaml::Document out;
+    yaml::Node* root = out.NewNode(yaml::Kind::Sequence);
+    root->children.push_back(fullPlay(out, play));
+    return WriteYaml(root, path, read ? std::string_view(read->trailing) : std::string_view());
   }
-  PlayWriter writer(out);
-  return WriteYaml(writer.Root(read, play), utils::JoinPath(dir, kPlaybookFile),
-                   play.source ? std::string_view(play.source->doc->trailing) : std::string_view());
+  if (!read->spliceable) return utils::Error("yaml: playbook.yml is not UTF-8 and is not changed in place");
+  PlaySplice splice(*read, play);
+  if (utils::Error err = splice.Run()) return err;
+  if (!splice.Changed()) return {};
+  std::string text = splice.Text();
+  // The change must read back as exactly the play intended; a file that
+  // would not is left as it was.
+  auto check = decodeText(text);
+  if (!check || check->empty() || !samePlay(check->front(), play)) {
+    return utils::Error("yaml: the change of playbook.yml does not read back as intended" +
+                        (check ? std::string() : " (" + check.error().message() + ")") +
+                        "; the file is left as it was");
+  }
+  return utils::WriteStringFile(path, text);
 }
 
 }  // namespace types

@@ -38,7 +38,15 @@ struct Props {
 struct Node {
   Kind kind = Kind::Scalar;
   Style style = Style::Auto;
+  bool flow = false;             // a collection written in flow style ([...] or {...})
   int line = 0;                  // 1-based line in the file read, 0 for a new node
+  // Where a node read stands in Document::text, in bytes: from its first
+  // byte (anchor and tag included) to the end of its content. A block
+  // collection ends where its last child does, a block scalar after its
+  // last line of content (a kept "+" block: at the start of the line after
+  // its kept line ends); comments after a node are never part of it.
+  size_t start = 0;
+  size_t end = 0;
   std::string value;             // the text of a scalar
   std::vector<Node*> children;   // items; key, value, key, value...; an alias's target
   const Props* props = nullptr;  // tag and anchor, rarely present: kept apart to keep nodes small
@@ -74,6 +82,11 @@ class Document {
   }
 
   Node* root = nullptr;
+  // The text the tree was read from, byte for byte; edits are splices of it.
+  std::string text;
+  // Whether text is UTF-8 (with or without a byte-order mark), so that the
+  // byte ranges of the nodes are known and the text can be spliced.
+  bool spliceable = false;
   // The text after the first document, verbatim (later documents), so that
   // a rewrite can keep it; empty when there is nothing but blanks.
   std::string trailing;

@@ -2,6 +2,7 @@
 
 #include <yaml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -127,10 +128,58 @@ std::string textAfter(std::string_view input, size_t index) {
 
 int lineOf(const yaml_event_t& e) { return static_cast<int>(e.start_mark.line) + 1; }
 
+// Turns libyaml's marks, which count characters (a CRLF as two), into byte
+// offsets of the UTF-8 text. Marks come nearly in order, so a cursor that
+// walks forward (and back when it must) costs O(n) over a whole parse; an
+// ASCII text maps one to one.
+class ByteOffsets {
+ public:
+  explicit ByteOffsets(std::string_view text) : text_(text) {
+    if (text.substr(0, 3) == "\xef\xbb\xbf") base_ = 3;  // libyaml counts after the mark
+    ascii_ = isAscii(text);
+    byte_ = base_;
+  }
+
+  size_t operator()(size_t index) {
+    if (ascii_) return std::min(base_ + index, text_.size());
+    while (index_ < index && byte_ < text_.size()) {
+      ++byte_;
+      while (byte_ < text_.size() && (static_cast<unsigned char>(text_[byte_]) & 0xC0) == 0x80) ++byte_;
+      ++index_;
+    }
+    while (index_ > index) {
+      --byte_;
+      while (byte_ > base_ && (static_cast<unsigned char>(text_[byte_]) & 0xC0) == 0x80) --byte_;
+      --index_;
+    }
+    return byte_;
+  }
+
+ private:
+  std::string_view text_;
+  size_t base_ = 0;
+  bool ascii_ = false;
+  size_t index_ = 0;
+  size_t byte_ = 0;
+};
+
+// Whether a block scalar keeps its final line breaks ("|+", ">+"): then
+// they are content, and the scalar ends where libyaml says, at the start of
+// the line after them.
+bool keepsBreaks(std::string_view text, size_t start) {
+  size_t i = start;
+  // Past the anchor and tag to the indicator.
+  while (i < text.size() && text[i] != '|' && text[i] != '>' && text[i] != '\n') ++i;
+  for (++i; i < text.size() && (text[i] == '+' || text[i] == '-' || (text[i] >= '1' && text[i] <= '9')); ++i) {
+    if (text[i] == '+') return true;
+  }
+  return false;
+}
+
 // Builds the tree from the events of one document.
 class Builder {
  public:
-  explicit Builder(Document& doc) : doc_(doc) {}
+  explicit Builder(Document& doc) : doc_(doc), offsets_(doc.text) {}
 
   // Adds one node event; returns an error for an unknown alias or a tree
   // nested too deep.
@@ -142,6 +191,16 @@ class Builder {
         n->value.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
         n->style = styleOf(e.data.scalar.style);
         n->props = doc_.NewProps(text(e.data.scalar.tag), text(e.data.scalar.anchor));
+        n->start = offsets_(e.start_mark.index);
+        n->end = offsets_(e.end_mark.index);
+        if ((n->style == Style::Literal || n->style == Style::Folded) && !keepsBreaks(doc_.text, n->start)) {
+          // libyaml ends a block scalar after its trailing blank lines;
+          // its content ends with its last line that holds anything.
+          std::string_view t = doc_.text;
+          while (n->end > n->start && (t[n->end - 1] == ' ' || t[n->end - 1] == '\t' || t[n->end - 1] == '\n' ||
+                                       t[n->end - 1] == '\r'))
+            --n->end;
+        }
         attach(n);
         registerAnchor(n);
         return utils::Error();
@@ -155,6 +214,9 @@ class Builder {
         const bool seq = e.type == YAML_SEQUENCE_START_EVENT;
         Node* n = doc_.NewNode(seq ? Kind::Sequence : Kind::Mapping);
         n->line = lineOf(e);
+        n->start = offsets_(e.start_mark.index);
+        n->flow = seq ? e.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
+                      : e.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
         n->children.reserve(seq ? 4 : 8);  // most are small records: one allocation
         n->props = seq ? doc_.NewProps(text(e.data.sequence_start.tag), text(e.data.sequence_start.anchor))
                        : doc_.NewProps(text(e.data.mapping_start.tag), text(e.data.mapping_start.anchor));
@@ -166,6 +228,12 @@ class Builder {
       case YAML_MAPPING_END_EVENT: {
         Node* n = open_.back();
         open_.pop_back();
+        // A block collection's end event stands on the token after it,
+        // past comments and blank lines: it ends with its last child.
+        if (n->flow)
+          n->end = offsets_(e.end_mark.index);
+        else
+          n->end = n->children.empty() ? n->start : n->children.back()->end;
         registerAnchor(n);
         return utils::Error();
       }
@@ -178,6 +246,8 @@ class Builder {
         }
         Node* n = doc_.NewNode(Kind::Alias);
         n->line = lineOf(e);
+        n->start = offsets_(e.start_mark.index);
+        n->end = offsets_(e.end_mark.index);
         n->value = name;
         n->children.push_back(it->second);
         attach(n);
@@ -203,14 +273,23 @@ class Builder {
   }
 
   Document& doc_;
+  ByteOffsets offsets_;
   std::vector<Node*> open_;
   std::unordered_map<std::string, Node*> anchors_;
 };
 
 }  // namespace
 
-utils::Result<std::shared_ptr<Document>> Parse(std::string_view input) {
+utils::Result<std::shared_ptr<Document>> Parse(std::string_view input) { return ParseText(std::string(input)); }
+
+utils::Result<std::shared_ptr<Document>> ParseText(std::string owned) {
   auto doc = std::make_shared<Document>();
+  doc->text = std::move(owned);
+  const std::string_view input = doc->text;
+  // UTF-16 (a byte-order mark of two bytes) reads, but its marks do not
+  // map onto bytes that could be spliced.
+  doc->spliceable = !(input.size() >= 2 && ((input[0] == '\xff' && input[1] == '\xfe') ||
+                                             (input[0] == '\xfe' && input[1] == '\xff')));
   Parser parser(input);
   Builder builder(*doc);
   bool inDocument = false;

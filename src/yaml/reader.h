@@ -21,6 +21,10 @@ inline constexpr int kMaxDepth = 1000;
 // "yaml: line N: <problem>" in libyaml's words; aliases refer to the node
 // of their anchor, which must be complete (an alias inside its own anchor's
 // node is an unknown anchor), so the tree never holds a cycle.
+// The document keeps a copy of text (Document::text) and the byte range of
+// every node in it.
 utils::Result<std::shared_ptr<Document>> Parse(std::string_view text);
+// The same, taking over text instead of copying it.
+utils::Result<std::shared_ptr<Document>> ParseText(std::string text);
 
 }  // namespace yaml

@@ -1,0 +1,433 @@
+#include "yaml/splice.h"
+
+#include <algorithm>
+
+#include "utils/quote.h"
+#include "yaml/decoder.h"
+#include "yaml/style.h"
+#include "yaml/writer.h"
+
+namespace yaml {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool validUtf8(std::string_view v) {
+  for (size_t i = 0; i < v.size();) {
+    size_t len = 1;
+    if (utils::DecodeRune(v.substr(i), &len) < 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string singleQuoted(std::string_view v) {
+  std::string out = "'";
+  for (char c : v) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+// A scalar for a flow context: the writer's form where it fits on one line
+// and holds no flow indicator; quotes otherwise.
+std::string flowScalar(const Node& n) {
+  if (n.style == Style::Plain) return n.value;  // numbers and booleans the caller made
+  const std::string_view v = n.value;
+  if (!validUtf8(v)) return "!!binary " + EncodeBase64(v);
+  ScalarText t = FormatAuto(v, 0);
+  if (!t.block) {
+    const char first = t.text.empty() ? '\0' : t.text.front();
+    if (first == '"' || first == '\'' || t.text.find_first_of(",[]{}") == std::string::npos) return t.text;
+  }
+  return SingleQuotesAllowed(v) ? singleQuoted(v) : DoubleQuoted(v);
+}
+
+constexpr size_t kMaxFlowSimpleKey = 128;
+
+void emitFlow(const Node* node, std::string& out) {
+  switch (node->kind) {
+    case Kind::Scalar:
+      out += flowScalar(*node);
+      return;
+    case Kind::Alias:
+      out += '*';
+      out += node->value;
+      return;
+    case Kind::Sequence:
+      out += '[';
+      for (size_t i = 0; i < node->children.size(); ++i) {
+        if (i) out += ", ";
+        emitFlow(node->children[i], out);
+      }
+      out += ']';
+      return;
+    case Kind::Mapping:
+      out += '{';
+      for (size_t i = 0; i < node->Pairs(); ++i) {
+        if (i) out += ", ";
+        std::string key;
+        emitFlow(node->Key(i), key);
+        // A long key is written explicitly, as the block writer does.
+        if (key.size() > kMaxFlowSimpleKey) out += "? ";
+        out += key;
+        out += key.size() > kMaxFlowSimpleKey ? " : " : ": ";
+        emitFlow(node->Value(i), out);
+      }
+      out += '}';
+      return;
+  }
+}
+
+bool isBlockCollection(const Node* n) { return !n->flow && (n->IsMapping() || n->IsSequence()); }
+
+bool isEmptyCollection(const Node* n) { return (n->IsMapping() || n->IsSequence()) && n->children.empty(); }
+
+}  // namespace
+
+std::string EmitFlow(const Node* node) {
+  std::string out;
+  emitFlow(node, out);
+  return out;
+}
+
+Splicer::Splicer(const Document& doc) : text_(doc.text) {
+  // The file's own line end, by majority: new lines must not mix styles.
+  size_t crlf = 0, lf = 0;
+  for (size_t i = text_.find('\n'); i != std::string_view::npos; i = text_.find('\n', i + 1)) {
+    if (i > 0 && text_[i - 1] == '\r')
+      ++crlf;
+    else
+      ++lf;
+  }
+  eol_ = crlf > lf ? "\r\n" : "\n";
+}
+
+size_t Splicer::lineStart(size_t pos) const {
+  size_t nl = pos == 0 ? std::string_view::npos : text_.rfind('\n', pos - 1);
+  return nl == std::string_view::npos ? 0 : nl + 1;
+}
+
+size_t Splicer::lineEnd(size_t pos) const {
+  if (pos > 0 && pos <= text_.size() && text_[pos - 1] == '\n') return pos;
+  size_t nl = text_.find('\n', pos);
+  return nl == std::string_view::npos ? text_.size() : nl + 1;
+}
+
+// Past the comment lines that follow from on and stand deeper than column:
+// they annotate the entry above them.
+size_t Splicer::ownedEnd(size_t from, size_t col) const {
+  size_t pos = from;
+  while (pos < text_.size()) {
+    size_t i = pos;
+    while (i < text_.size() && isBlank(text_[i])) ++i;
+    if (i >= text_.size() || text_[i] != '#' || i - pos <= col) break;
+    pos = lineEnd(i);
+  }
+  return pos;
+}
+
+size_t Splicer::entries(const Node* c) const { return c->IsMapping() ? c->Pairs() : c->children.size(); }
+
+const Node* Splicer::entryKey(const Node* c, size_t i) const { return c->IsMapping() ? c->Key(i) : nullptr; }
+
+const Node* Splicer::entryValue(const Node* c, size_t i) const {
+  return c->IsMapping() ? c->Value(i) : c->children[i];
+}
+
+utils::Result<size_t> Splicer::dashOf(const Node* item) const {
+  size_t i = item->start;
+  while (i > 0 && isSpace(text_[i - 1])) --i;
+  if (i == 0 || text_[i - 1] != '-') return utils::Error("yaml: line " + std::to_string(item->line) +
+                                                         ": cannot find the dash of this list item");
+  return i - 1;
+}
+
+utils::Result<size_t> Splicer::colonOf(const Node* map, size_t i) const {
+  size_t pos = map->Key(i)->end;
+  while (pos < text_.size()) {
+    if (isSpace(text_[pos])) {
+      ++pos;
+    } else if (text_[pos] == '#' && pos > 0 && isSpace(text_[pos - 1])) {
+      pos = lineEnd(pos);
+    } else {
+      break;
+    }
+  }
+  if (pos >= text_.size() || text_[pos] != ':')
+    return utils::Error("yaml: line " + std::to_string(map->Key(i)->line) + ": cannot find the colon of this key");
+  return pos;
+}
+
+Splicer::Entry Splicer::entry(const Node* c, size_t i) const {
+  const Node* key = entryKey(c, i);
+  const Node* value = entryValue(c, i);
+  Entry e{};
+  if (c->IsMapping()) {
+    e.first = key->start;
+    // An explicit key: the entry begins at its "?".
+    size_t j = e.first;
+    while (j > 0 && isBlank(text_[j - 1])) --j;
+    if (j > 0 && text_[j - 1] == '?') e.first = j - 1;
+  } else {
+    auto dash = c->flow ? utils::Result<size_t>(value->start) : dashOf(value);
+    e.first = dash ? *dash : value->start;
+  }
+  const size_t contentEnd = std::max(value->end, key ? key->end : 0);
+  if (c->flow) {
+    e.start = e.first;
+    e.end = contentEnd;
+    e.ownLine = false;
+    return e;
+  }
+  const size_t ls = lineStart(e.first);
+  e.ownLine = std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(ls),
+                          text_.begin() + static_cast<std::ptrdiff_t>(e.first), isBlank);
+  e.start = e.ownLine ? ls : e.first;
+  e.end = ownedEnd(lineEnd(contentEnd), column(e.first));
+  return e;
+}
+
+void Splicer::add(size_t offset, size_t length, std::string text) {
+  splices_.push_back(Splice{offset, length, std::move(text)});
+}
+
+std::string Splicer::indented(std::string_view text, size_t col) const {
+  std::string out;
+  out.reserve(text.size() + 16);
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    // Empty lines stay empty: inside a literal block they are content.
+    if (!line.empty()) {
+      out.append(col, ' ');
+      out += line;
+    }
+    out += eol_;
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+  }
+  return out;
+}
+
+void Splicer::insertLines(size_t pos, std::string lines) {
+  if (pos == text_.size() && !text_.empty() && text_.back() != '\n') {
+    // A file without a final line break keeps ending without one.
+    lines.resize(lines.size() - eol_.size());
+    add(pos, 0, eol_ + lines);
+    return;
+  }
+  add(pos, 0, std::move(lines));
+}
+
+utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const Node* value) {
+  const size_t n = entries(c);
+  if (n == 0) return utils::Error("yaml: cannot insert into an empty collection in place");
+  at = std::min(at, n);
+  if (c->flow) {
+    std::string entryText = key ? EmitFlow(key) + ": " + EmitFlow(value) : EmitFlow(value);
+    if (key && EmitFlow(key).size() > kMaxFlowSimpleKey) entryText = "? " + EmitFlow(key) + " : " + EmitFlow(value);
+    std::string sep = ", ";
+    if (n >= 2) {
+      const size_t j = std::min(at > 0 ? at - 1 : 0, n - 2);
+      const Entry a = entry(c, j), b = entry(c, j + 1);
+      std::string_view between = text_.substr(a.end, b.first - a.end);
+      if (between.find('#') != std::string_view::npos || between.find(',') == std::string_view::npos) {
+        sep = between.find('\n') != std::string_view::npos ? "," + eol_ + std::string(column(b.first), ' ') : ", ";
+      } else {
+        sep = std::string(between);
+      }
+    }
+    if (at == n)
+      add(entry(c, n - 1).end, 0, sep + entryText);
+    else
+      add(entry(c, at).first, 0, entryText + sep);
+    return utils::Error();
+  }
+  // Block: the writer's lines at the column of the entries.
+  Document scratch;
+  Node* wrapper = scratch.NewNode(key ? Kind::Mapping : Kind::Sequence);
+  if (key) wrapper->children.push_back(const_cast<Node*>(key));
+  wrapper->children.push_back(const_cast<Node*>(value));
+  auto written = Emit(wrapper);
+  if (!written) return written.error();
+  const Entry first = entry(c, 0);
+  std::string lines = indented(*written, column(first.first));
+  if (at == 0 && !first.ownLine) at = 1;  // nothing goes before a compact first entry
+  if (at == 0) {
+    add(first.start, 0, std::move(lines));
+  } else {
+    insertLines(entry(c, at - 1).end, std::move(lines));
+  }
+  return utils::Error();
+}
+
+utils::Error Splicer::InsertPair(const Node* map, size_t at, const Node* key, const Node* value) {
+  return insert(map, at, key, value);
+}
+
+utils::Error Splicer::InsertItem(const Node* seq, size_t at, const Node* item) {
+  return insert(seq, at, nullptr, item);
+}
+
+utils::Error Splicer::remove(const Node* c, size_t i) {
+  const size_t n = entries(c);
+  if (i >= n) return utils::Error();
+  if (c->flow) {
+    if (n == 1) {
+      add(c->start + 1, c->end - 1 - (c->start + 1), "");
+    } else if (i + 1 < n) {
+      const size_t from = entry(c, i).first;
+      add(from, entry(c, i + 1).first - from, "");
+    } else {
+      const size_t from = entry(c, i - 1).end;
+      add(from, entry(c, i).end - from, "");
+    }
+    return utils::Error();
+  }
+  if (n == 1) return utils::Error("yaml: the only entry of a block collection goes with EmptyValue");
+  const Entry e = entry(c, i);
+  if (!e.ownLine) {
+    // A compact first entry ("- a: 1"): the next entry moves up onto its line.
+    const size_t next = entry(c, i + 1).first;
+    add(e.first, next - e.first, "");
+    return utils::Error();
+  }
+  size_t start = e.start, end = e.end;
+  if (end == text_.size() && !text_.empty() && text_.back() != '\n' && start > 0) {
+    // The last line of a file without a final line break: the break before
+    // it goes, so that the file still ends without one.
+    start -= (start >= 2 && text_[start - 2] == '\r') ? 2 : 1;
+  } else if (start > 0) {
+    // Blank lines above and below: keep those above only.
+    auto blankLine = [&](size_t from) {
+      size_t to = lineEnd(from);
+      return to > from && std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                                      text_.begin() + static_cast<std::ptrdiff_t>(to), isSpace);
+    };
+    if (blankLine(lineStart(start - 1))) {
+      while (end < text_.size() && blankLine(end)) end = lineEnd(end);
+    }
+  }
+  add(start, end - start, "");
+  return utils::Error();
+}
+
+utils::Error Splicer::RemovePair(const Node* map, size_t i) { return remove(map, i); }
+utils::Error Splicer::RemoveItem(const Node* seq, size_t i) { return remove(seq, i); }
+
+utils::Error Splicer::EmptyValue(const Node* map, size_t i) {
+  const Node* old = map->Value(i);
+  if (old->IsAlias() || !isBlockCollection(old)) {
+    Document scratch;
+    return SetValue(map, i, scratch.NewNode(old->Target()->IsSequence() ? Kind::Sequence : Kind::Mapping));
+  }
+  auto colon = colonOf(map, i);
+  if (!colon) return colon.error();
+  add(*colon + 1, 0, old->IsSequence() ? " []" : " {}");
+  const size_t n = entries(old);
+  for (size_t j = 0; j < n; ++j) {
+    const Entry e = entry(old, j);
+    size_t start = e.start;
+    if (e.end == text_.size() && !text_.empty() && text_.back() != '\n' && start > 0)
+      start -= (start >= 2 && text_[start - 2] == '\r') ? 2 : 1;
+    add(start, e.end - start, "");
+  }
+  return utils::Error();
+}
+
+utils::Error Splicer::SetValue(const Node* map, size_t i, const Node* value) {
+  const Node* old = map->Value(i);
+  const bool inline_ = value->IsScalar() || value->IsAlias() || isEmptyCollection(value);
+  if (map->flow) {
+    std::string t = EmitFlow(value);
+    if (old->start == old->end) {
+      // An empty value: the colon may be missing ("{a, b}").
+      size_t j = old->start;
+      while (j > 0 && isSpace(text_[j - 1])) --j;
+      const bool colon = j > 0 && text_[j - 1] == ':';
+      add(old->start, 0, (colon ? (old->start == j ? " " : "") : ": ") + t);
+    } else {
+      add(old->start, old->end - old->start, t);
+    }
+    return utils::Error();
+  }
+  auto colon = colonOf(map, i);
+  if (!colon) return colon.error();
+  const Entry e = entry(map, i);
+  const size_t keyColumn = column(e.first);
+  if (isBlockCollection(old) && !old->IsAlias()) {
+    if (inline_) return utils::Error("yaml: line " + std::to_string(old->line) + ": cannot replace a block collection in place");
+    auto written = Emit(value);
+    if (!written) return written.error();
+    const Entry first = entry(old, 0), last = entry(old, entries(old) - 1);
+    std::string lines = indented(*written, column(first.first));
+    if (last.end == text_.size() && !text_.empty() && text_.back() != '\n') lines.resize(lines.size() - eol_.size());
+    add(first.start, last.end - first.start, std::move(lines));
+    return utils::Error();
+  }
+  // The old value stands on the key's line (a scalar, an alias, a flow
+  // collection, or a block scalar's header).
+  const bool tight = old->start == *colon + 1;  // "key:value" is no YAML, but "key:" + empty is
+  if (inline_) {
+    std::string t;
+    if (value->IsScalar()) {
+      ScalarText st = FormatScalar(*value, static_cast<int>(keyColumn) + 2);
+      t = std::move(st.text);
+      if (st.block) {
+        // A block form must end its line: only when nothing but blanks
+        // follows the old value there; double quotes otherwise.
+        const size_t le = lineEnd(old->end);
+        const bool rest = std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(old->end),
+                                      text_.begin() + static_cast<std::ptrdiff_t>(le), isSpace);
+        if (rest) {
+          std::string block = indented(t, 0);
+          if (le == text_.size() && text_.back() != '\n') block.resize(block.size() - eol_.size());
+          add(old->start, le - old->start, (tight ? " " : "") + block);
+          return utils::Error();
+        }
+        t = DoubleQuoted(value->value);
+      }
+    } else {
+      t = EmitFlow(value);
+    }
+    // A kept block scalar ends at the start of the line after it.
+    if (old->end > old->start && text_[old->end - 1] == '\n') t += eol_;
+    add(old->start, old->end - old->start, (tight ? " " : "") + t);
+    return utils::Error();
+  }
+  // A collection with entries in place of a null or an empty one: in block
+  // style on the lines below the key, the null and the blank before it gone.
+  auto written = Emit(value);
+  if (!written) return written.error();
+  size_t from = old->start;
+  while (from > *colon + 1 && isBlank(text_[from - 1])) --from;
+  if (old->end > from) add(from, old->end - from, "");
+  insertLines(lineEnd(old->end), indented(*written, keyColumn + 2));
+  return utils::Error();
+}
+
+std::string Splicer::Apply() const {
+  std::vector<const Splice*> order;
+  order.reserve(splices_.size());
+  for (const Splice& s : splices_) order.push_back(&s);
+  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->offset < b->offset; });
+  std::string out;
+  size_t added = 0;
+  for (const Splice* s : order) added += s->text.size();
+  out.reserve(text_.size() + added);
+  size_t pos = 0;
+  for (const Splice* s : order) {
+    const size_t offset = std::max(s->offset, pos);
+    const size_t end = std::max(s->offset + s->length, offset);
+    out.append(text_.substr(pos, offset - pos));
+    out += s->text;
+    pos = end;
+  }
+  out.append(text_.substr(pos));
+  return out;
+}
+
+}  // namespace yaml
