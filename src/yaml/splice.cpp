@@ -125,7 +125,7 @@ size_t Splicer::ownedEnd(size_t from, size_t col) const {
     size_t i = pos;
     while (i < text_.size() && isBlank(text_[i])) ++i;
     if (i >= text_.size() || text_[i] != '#' || i - pos <= col) break;
-    pos = lineEnd(i);
+    pos = lineEnd(i + 1);
   }
   return pos;
 }
@@ -152,7 +152,7 @@ utils::Result<size_t> Splicer::colonOf(const Node* map, size_t i) const {
     if (isSpace(text_[pos])) {
       ++pos;
     } else if (text_[pos] == '#' && pos > 0 && isSpace(text_[pos - 1])) {
-      pos = lineEnd(pos);
+      pos = lineEnd(pos + 1);
     } else {
       break;
     }
@@ -230,7 +230,13 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
     std::string entryText = key ? EmitFlow(key) + ": " + EmitFlow(value) : EmitFlow(value);
     if (key && EmitFlow(key).size() > kMaxFlowSimpleKey) entryText = "? " + EmitFlow(key) + " : " + EmitFlow(value);
     std::string sep = ", ";
-    if (n >= 2) {
+    if (n == 1) {
+      // One entry: a collection laid out over lines gets the next entry on
+      // a line of its own, at the first one's column.
+      const size_t first = entry(c, 0).first;
+      if (text_.substr(c->start, first - c->start).find('\n') != std::string_view::npos)
+        sep = "," + eol_ + std::string(column(first), ' ');
+    } else {
       const size_t j = std::min(at > 0 ? at - 1 : 0, n - 2);
       const Entry a = entry(c, j), b = entry(c, j + 1);
       std::string_view between = text_.substr(a.end, b.first - a.end);
@@ -303,12 +309,12 @@ utils::Error Splicer::remove(const Node* c, size_t i) {
   } else if (start > 0) {
     // Blank lines above and below: keep those above only.
     auto blankLine = [&](size_t from) {
-      size_t to = lineEnd(from);
+      size_t to = lineEnd(from + 1);
       return to > from && std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(from),
                                       text_.begin() + static_cast<std::ptrdiff_t>(to), isSpace);
     };
     if (blankLine(lineStart(start - 1))) {
-      while (end < text_.size() && blankLine(end)) end = lineEnd(end);
+      while (end < text_.size() && blankLine(end)) end = lineEnd(end + 1);
     }
   }
   add(start, end - start, "");

@@ -191,14 +191,14 @@ TEST_F(HostsTest, HostRemoveTakesOutTheEntryAndItsVariablesFile) {
   EXPECT_EQ(Read("hosts.yml"), HostsText(HostEntry("web", "10.0.0.2", "22", "root")));
 }
 
-TEST_F(HostsTest, HostRemoveOfAnUnknownNameRewritesAndFailsOnTheVariablesFile) {
+TEST_F(HostsTest, HostRemoveOfAnUnknownNameLeavesHostsYmlAndFailsOnTheVariablesFile) {
   const ino_t before = inode(Path("hosts.yml"));
   Outcome res = Remove("ghost");
   ASSERT_TRUE(res.err);
   EXPECT_EQ(res.err.message(), "remove " + Path("vars/ghost.vars.yml") + ": no such file or directory");
   EXPECT_EQ(res.out, "");
   EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_));
-  EXPECT_NE(inode(Path("hosts.yml")), before) << "hosts.yml was not written back";
+  EXPECT_EQ(inode(Path("hosts.yml")), before) << "hosts.yml was written although nothing changed";
 }
 
 TEST_F(HostsTest, HostRemoveWithoutTheVariablesFileStillDropsTheHost) {

@@ -341,7 +341,7 @@ TEST_F(RolesTest, RemoveRoleComparesNamesExactly) {
   EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"Nginx", "'nginx '"})));
 }
 
-TEST_F(RolesTest, RemoveRoleOfAnUnlistedRoleRemovesItsDirectoryAndRewritesThePlay) {
+TEST_F(RolesTest, RemoveRoleOfAnUnlistedRoleRemovesItsDirectoryAndLeavesThePlay) {
   ASSERT_EQ(::mkdir(Path("roles/stray").c_str(), 0755), 0);
   Write("roles/stray/f", "x");
   Write("playbook.yml", PlaybookText(rolesList({"app"})));
@@ -355,7 +355,7 @@ TEST_F(RolesTest, RemoveRoleOfAnUnlistedRoleRemovesItsDirectoryAndRewritesThePla
   EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"app"})));
   struct stat after;
   ASSERT_EQ(::stat(Path("playbook.yml").c_str(), &after), 0);
-  EXPECT_NE(before.st_ino, after.st_ino) << "playbook.yml was not written back";
+  EXPECT_EQ(before.st_ino, after.st_ino) << "playbook.yml was written although nothing changed";
 
   // Neither a directory nor an entry: still the info line.
   EXPECT_EQ(Remove("ghost").out, "[info] Роль ghost удалена\n");
@@ -491,8 +491,12 @@ TEST_F(RolesTest, PlayContentOutsideTheModelSurvivesRoleChanges) {
   Write("playbook.yml", play + "  roles: []\n");
   ASSERT_FALSE(Create("nginx").err);
   EXPECT_EQ(Read("playbook.yml"), play + rolesList({"nginx"}));
+  // The play holds more than the model: its emptied role list goes, and
+  // adding a role to a play without one and removing it gives the file back.
   ASSERT_FALSE(Remove("nginx").err);
-  EXPECT_EQ(Read("playbook.yml"), play + "  roles: []\n");
+  EXPECT_EQ(Read("playbook.yml"), play);
+  ASSERT_FALSE(Create("nginx").err);
+  EXPECT_EQ(Read("playbook.yml"), play + rolesList({"nginx"}));
 }
 
 }  // namespace

@@ -151,13 +151,22 @@ TEST(Hosts, RemovingTheLastHostWritesAnEmptyTableAndAddingBringsBackTheBlock) {
   EXPECT_EQ(ReadFile(dir / "hosts.yml"), kDefaultHosts);
 }
 
-TEST(Hosts, EmptyOrHeaderOnlyFileReadsAsEmptyTableAndWritesTheEmptyInventory) {
+TEST(Hosts, EmptyOrHeaderOnlyFileReadsAsEmptyTableAndComesBackAsTheEmptyInventory) {
   for (std::string content : {std::string(), std::string(kHeader), std::string("# just a comment\n")}) {
     TempDir dir;
     WriteFile(dir / "hosts.yml", content);
     auto config = ReadHosts(dir.path());
     ASSERT_TRUE(config) << content << config.error().message();
     EXPECT_TRUE(config->Ungrouped.Hosts.empty());
+    // Nothing changed: nothing written.
+    ASSERT_FALSE(WriteHosts(dir.path(), *config));
+    EXPECT_EQ(ReadFile(dir / "hosts.yml"), content);
+    // A host added and removed again: the file is the writer's empty inventory.
+    config->Ungrouped.Hosts["x"] = THostProps{"10.0.0.1", 22, "root", "/usr/bin/python3"};
+    ASSERT_FALSE(WriteHosts(dir.path(), *config));
+    config = ReadHosts(dir.path());
+    ASSERT_TRUE(config);
+    config->Ungrouped.Hosts.clear();
     ASSERT_FALSE(WriteHosts(dir.path(), *config));
     EXPECT_EQ(ReadFile(dir / "hosts.yml"), std::string(kHeader) + "ungrouped:\n  hosts: {}\n") << content;
   }

@@ -1,6 +1,10 @@
-// A rewrite of a hand-edited document keeps everything outside the model
-// and adds nothing the change did not ask for.
+// A change of a document read from a file is a splice of its text: every
+// byte the change does not name stays, whatever the layout, and the new
+// entries take the layout of the entries around them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "support/temp_dir.h"
 #include "types/hosts.h"
@@ -14,428 +18,440 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 const std::string kHeader = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n";
+const THostProps kX{"10.0.0.9", 2222, "deploy", "/usr/bin/python3"};
 
-// Reads hosts.yml holding content, applies change, writes, returns the file.
-template <typename Change>
-std::string rewriteHosts(const std::string& content, Change change) {
+using HostsChange = std::function<void(THosts&)>;
+using PlayChange = std::function<void(Playbook&)>;
+
+// The file after change, or the error's message after "ERROR: ". Whatever
+// was written reads back as the record written.
+std::string changeHosts(const std::string& content, const HostsChange& change) {
   TempDir dir;
   WriteFile(dir / "hosts.yml", content);
   auto config = ReadHosts(dir.path());
-  EXPECT_TRUE(config) << config.error().message();
-  if (!config) return "";
+  if (!config) return "READ ERROR: " + config.error().message();
   change(config->Ungrouped.Hosts);
-  EXPECT_FALSE(WriteHosts(dir.path(), *config));
-  std::string written = ReadFile(dir / "hosts.yml");
-  // Whatever was written reads back as the record written.
+  if (utils::Error err = WriteHosts(dir.path(), *config)) return "ERROR: " + err.message();
   auto back = ReadHosts(dir.path());
-  EXPECT_TRUE(back) << back.error().message() << "\n" << written;
+  EXPECT_TRUE(back) << back.error().message();
   if (back) {
-    EXPECT_EQ(back->Ungrouped.Hosts, config->Ungrouped.Hosts) << written;
+    EXPECT_EQ(back->Ungrouped.Hosts, config->Ungrouped.Hosts);
   }
-  return written;
+  return ReadFile(dir / "hosts.yml");
 }
 
-template <typename Change>
-std::string rewritePlaybook(const std::string& content, Change change) {
+std::string changePlay(const std::string& content, const PlayChange& change) {
   TempDir dir;
   WriteFile(dir / "playbook.yml", content);
   auto play = ReadPlaybook(dir.path());
-  EXPECT_TRUE(play) << play.error().message();
-  if (!play) return "";
+  if (!play) return "READ ERROR: " + play.error().message();
   change(*play);
-  EXPECT_FALSE(WritePlaybook(dir.path(), *play));
-  std::string written = ReadFile(dir / "playbook.yml");
+  if (utils::Error err = WritePlaybook(dir.path(), *play)) return "ERROR: " + err.message();
   auto back = ReadPlaybook(dir.path());
-  EXPECT_TRUE(back) << back.error().message() << "\n" << written;
+  EXPECT_TRUE(back) << back.error().message();
   if (back) {
-    EXPECT_EQ(back->Hosts, play->Hosts);
-    EXPECT_EQ(back->GatherFacts, play->GatherFacts);
-    EXPECT_EQ(back->PreTasks, play->PreTasks);
     EXPECT_EQ(back->Roles, play->Roles);
   }
-  return written;
+  return ReadFile(dir / "playbook.yml");
 }
 
-const THostProps kWeb{"10.0.0.2", 22, "deploy", "/usr/bin/python3"};
+HostsChange add(const std::string& name, THostProps props = kX) {
+  return [=](THosts& h) { h[name] = props; };
+}
+HostsChange drop(const std::string& name) {
+  return [=](THosts& h) { h.erase(name); };
+}
+PlayChange addRole(const std::string& name) {
+  return [=](Playbook& p) { p.Roles.push_back(name); };
+}
+PlayChange dropRole(const std::string& name) {
+  return [=](Playbook& p) {
+    for (auto it = p.Roles.begin(); it != p.Roles.end(); ++it) {
+      if (*it == name) {
+        p.Roles.erase(it);
+        return;
+      }
+    }
+  };
+}
 
-TEST(RewriteHosts, GroupsHostVariablesAndStylesOutsideTheModelStay) {
-  const std::string before =
-      kHeader +
+std::string crlf(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string noFinalLineFeed(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// Each case runs as written, with CRLF line ends, and without its final
+// line feed: the edit keeps the file's line ends and its last byte.
+struct Case {
+  const char* what;
+  std::string before;
+  std::function<std::string(const std::string&)> run;
+  std::string after;
+};
+
+void runCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.run(c.before), c.after) << c.what;
+    EXPECT_EQ(c.run(crlf(c.before)), crlf(c.after)) << c.what << " (CRLF)";
+    if (c.before.back() == '\n' && c.after.back() == '\n')
+      EXPECT_EQ(c.run(noFinalLineFeed(c.before)), noFinalLineFeed(c.after)) << c.what << " (no final line feed)";
+  }
+}
+
+std::function<std::string(const std::string&)> onHosts(HostsChange change) {
+  return [=](const std::string& in) { return changeHosts(in, change); };
+}
+std::function<std::string(const std::string&)> onPlay(PlayChange change) {
+  return [=](const std::string& in) { return changePlay(in, change); };
+}
+
+const std::string kXBlock6 =  // host x in the writer's form at column 4
+    "    x:\n"
+    "      ansible_host: 10.0.0.9\n"
+    "      ansible_port: 2222\n"
+    "      ansible_user: deploy\n"
+    "      ansible_python_interpreter: /usr/bin/python3\n";
+const std::string kXFlow =
+    "x: {ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
+    "ansible_python_interpreter: /usr/bin/python3}";
+
+TEST(SpliceHosts, NewHostsTakeTheLayoutOfTheirTable) {
+  const std::string commented =
+      "# inventory of the lab\n"
       "ungrouped:\n"
       "  hosts:\n"
-      "    db:\n"
-      "      ansible_host: 10.0.0.5\n"
-      "      ansible_become: yes\n"
-      "      custom_port: \"22\"\n"
-      "      note: 'kept'\n"
-      "      text: |\n"
-      "        two\n"
-      "        lines\n"
+      "    # primary DB, do not touch\n"
+      "    db:   {ansible_host: 10.0.0.1}   # aligned\n"
+      "    web:\n"
+      "      ansible_host: 10.0.0.2\n"
+      "      # ansible_port: 2200\n"
       "  vars:\n"
-      "    ansible_ssh_common_args: -o StrictHostKeyChecking=no\n"
-      "webservers:\n"
-      "  hosts:\n"
-      "    db: ~\n"
-      "  vars: {http_port: 80, empty: [], when: !!str 2024-01-02, odd: \"a\\u2028b\"}\n";
-  std::string after = rewriteHosts(before, [](THosts& h) { h["web"] = kWeb; });
-  EXPECT_EQ(after, kHeader +
-                       "ungrouped:\n"
-                       "  hosts:\n"
-                       "    db:\n"
-                       "      ansible_host: 10.0.0.5\n"
-                       "      ansible_become: yes\n"
-                       "      custom_port: \"22\"\n"
-                       "      note: 'kept'\n"
-                       "      text: |\n"
-                       "        two\n"
-                       "        lines\n"
-                       "    web:\n"
-                       "      ansible_host: 10.0.0.2\n"
-                       "      ansible_port: 22\n"
-                       "      ansible_user: deploy\n"
-                       "      ansible_python_interpreter: /usr/bin/python3\n"
-                       "  vars:\n"
-                       "    ansible_ssh_common_args: -o StrictHostKeyChecking=no\n"
-                       "webservers:\n"
-                       "  hosts:\n"
-                       "    db: ~\n"
-                       "  vars:\n"
-                       "    http_port: 80\n"
-                       "    empty: []\n"
-                       "    when: !!str 2024-01-02\n"
-                       "    odd: \"a\\Lb\"\n");
-}
-
-TEST(RewriteHosts, AbsentFieldsStayAbsentAndChangedOnesTakeTheirPlace) {
-  const std::string before = kHeader +
-                             "ungrouped:\n"
-                             "  hosts:\n"
-                             "    a:\n"
-                             "      ansible_become: true\n"
-                             "      ansible_user: admin\n"
-                             "    b:\n"
-                             "      ansible_user: x\n"
-                             "      extra: 1\n"
-                             "    c:\n";
-  std::string after = rewriteHosts(before, [](THosts& h) {
-    h["b"].Port = 2222;
-    h["b"].Interpreter = "/usr/bin/python3";
-    h["c"].Host = "10.0.0.3";
+      "    ansible_user: ops\n";
+  runCases({
+      {"block table in name order: x goes between db and web... no: after web", commented, onHosts(add("x")),
+       "# inventory of the lab\n"
+       "ungrouped:\n"
+       "  hosts:\n"
+       "    # primary DB, do not touch\n"
+       "    db:   {ansible_host: 10.0.0.1}   # aligned\n"
+       "    web:\n"
+       "      ansible_host: 10.0.0.2\n"
+       "      # ansible_port: 2200\n" +
+           kXBlock6 +
+           "  vars:\n"
+           "    ansible_user: ops\n"},
+      {"block table in name order: a new first entry goes below the comment block", commented,
+       onHosts(add("app")),
+       "# inventory of the lab\n"
+       "ungrouped:\n"
+       "  hosts:\n"
+       "    # primary DB, do not touch\n"
+       "    app:\n"
+       "      ansible_host: 10.0.0.9\n"
+       "      ansible_port: 2222\n"
+       "      ansible_user: deploy\n"
+       "      ansible_python_interpreter: /usr/bin/python3\n"
+       "    db:   {ansible_host: 10.0.0.1}   # aligned\n"
+       "    web:\n"
+       "      ansible_host: 10.0.0.2\n"
+       "      # ansible_port: 2200\n"
+       "  vars:\n"
+       "    ansible_user: ops\n"},
+      {"an operator's own order is kept: x goes last", "ungrouped:\n  hosts:\n    web:\n    db:\n",
+       onHosts(add("a")),
+       "ungrouped:\n  hosts:\n    web:\n    db:\n"
+       "    a:\n"
+       "      ansible_host: 10.0.0.9\n"
+       "      ansible_port: 2222\n"
+       "      ansible_user: deploy\n"
+       "      ansible_python_interpreter: /usr/bin/python3\n"},
+      {"odd indentation is followed", "ungrouped:\n    hosts:\n         web: ~\n", onHosts(add("x")),
+       "ungrouped:\n    hosts:\n         web: ~\n"
+       "         x:\n"
+       "           ansible_host: 10.0.0.9\n"
+       "           ansible_port: 2222\n"
+       "           ansible_user: deploy\n"
+       "           ansible_python_interpreter: /usr/bin/python3\n"},
+      {"a flow table gets a flow entry", "ungrouped:\n  hosts: {web: {ansible_host: 10.0.0.2}}  # flow\n",
+       onHosts(add("x")),
+       "ungrouped:\n  hosts: {web: {ansible_host: 10.0.0.2}, " + kXFlow + "}  # flow\n"},
+      {"a multi-line flow table copies its separator",
+       "ungrouped:\n  hosts: {\n    a: {ansible_port: 1},\n    b: {ansible_port: 2}\n  }\n", onHosts(add("x")),
+       "ungrouped:\n  hosts: {\n    a: {ansible_port: 1},\n    b: {ansible_port: 2},\n    " + kXFlow + "\n  }\n"},
+      {"an empty flow table becomes the writer's block", "ungrouped:\n  hosts: {}   # none yet\n",
+       onHosts(add("x")), "ungrouped:\n  hosts:   # none yet\n" + kXBlock6},
+      {"a null table becomes the writer's block", "ungrouped:\n  hosts: ~\nall:\n  vars: {}\n", onHosts(add("x")),
+       "ungrouped:\n  hosts:\n" + kXBlock6 + "all:\n  vars: {}\n"},
+      {"no ungrouped: added at the end of the document",
+       "# groups only\nweb:\n  hosts:\n    w1:\n# the end\n", onHosts(add("x")),
+       "# groups only\nweb:\n  hosts:\n    w1:\nungrouped:\n  hosts:\n" + kXBlock6 + "# the end\n"},
+      {"ungrouped without hosts: added at its end", "ungrouped:\n  vars:\n    a: 1\nweb: {}\n", onHosts(add("x")),
+       "ungrouped:\n  vars:\n    a: 1\n  hosts:\n" + kXBlock6 + "web: {}\n"},
+      {"a long name is an explicit key", "ungrouped:\n  hosts:\n    a:\n", onHosts(add(std::string(130, 'n'))),
+       "ungrouped:\n  hosts:\n    a:\n    ? " + std::string(130, 'n') +
+           "\n    : ansible_host: 10.0.0.9\n"
+           "      ansible_port: 2222\n"
+           "      ansible_user: deploy\n"
+           "      ansible_python_interpreter: /usr/bin/python3\n"},
   });
-  EXPECT_EQ(after, kHeader +
-                       "ungrouped:\n"
-                       "  hosts:\n"
-                       "    a:\n"
-                       "      ansible_become: true\n"
-                       "      ansible_user: admin\n"
-                       "    b:\n"
-                       "      ansible_port: 2222\n"
-                       "      ansible_user: x\n"
-                       "      ansible_python_interpreter: /usr/bin/python3\n"
-                       "      extra: 1\n"
-                       "    c:\n"
-                       "      ansible_host: 10.0.0.3\n");
 }
 
-TEST(RewriteHosts, ModelValuesComeOutInTheWritersStyle) {
-  const std::string before =
+TEST(SpliceHosts, AnExistingHostGetsOnlyItsChangedFieldsInPlace) {
+  runCases({
+      {"changed values replaced where they stand, comments and other keys kept",
+       "ungrouped:\n  hosts:\n    web:\n      ansible_port: 0x16  # hex\n      ansible_become: true\n"
+       "      ansible_host:   '10.0.0.2'   # old\n"
+       "      ansible_user: deploy\n      ansible_python_interpreter: /usr/bin/python3\n",
+       onHosts(add("web", {"10.0.0.3", 22, "deploy", "/usr/bin/python3"})),
+       "ungrouped:\n  hosts:\n    web:\n      ansible_port: 0x16  # hex\n      ansible_become: true\n"
+       "      ansible_host:   10.0.0.3   # old\n"
+       "      ansible_user: deploy\n      ansible_python_interpreter: /usr/bin/python3\n"},
+      {"missing fields appended after the host's last key, in the model's order",
+       "ungrouped:\n  hosts:\n    web:\n      ansible_user: root\n      ansible_become: true\n    db:\n",
+       onHosts(add("web", {"10.0.0.3", 22, "root", ""})),
+       "ungrouped:\n  hosts:\n    web:\n      ansible_user: root\n      ansible_become: true\n"
+       "      ansible_host: 10.0.0.3\n      ansible_port: 22\n    db:\n"},
+      {"a flow host: inside its braces", "ungrouped:\n  hosts:\n    web: {ansible_user: root, x: 1}\n",
+       onHosts(add("web", {"a,b", 22, "", ""})),
+       "ungrouped:\n  hosts:\n    web: {ansible_user: \"\", x: 1, ansible_host: 'a,b', ansible_port: 22}\n"},
+      {"a null host gets the four fields", "ungrouped:\n  hosts:\n    web:  # soon\n    db: ~\n",
+       onHosts(add("web")),
+       "ungrouped:\n  hosts:\n    web:  # soon\n"
+       "      ansible_host: 10.0.0.9\n"
+       "      ansible_port: 2222\n"
+       "      ansible_user: deploy\n"
+       "      ansible_python_interpreter: /usr/bin/python3\n"
+       "    db: ~\n"},
+      {"a text with a line feed: a literal block where the line allows it",
+       "ungrouped:\n  hosts:\n    web:\n      ansible_user: a\n      ansible_host: h  # note\n",
+       onHosts(add("web", {"h", 0, "a\nb", ""})),
+       "ungrouped:\n  hosts:\n    web:\n      ansible_user: |-\n        a\n        b\n      ansible_host: h  # note\n"},
+      {"a text with a line feed before a comment: double quotes",
+       "ungrouped:\n  hosts:\n    web:\n      ansible_user: a  # who\n",
+       onHosts(add("web", {"", 0, "a\nb", ""})),
+       "ungrouped:\n  hosts:\n    web:\n      ansible_user: \"a\\nb\"  # who\n"},
+  });
+}
+
+TEST(SpliceHosts, RemovalTakesTheEntryAndWhatItOwnsOnly) {
+  runCases({
+      {"the entry, its same-line comment and its deeper comments go; the comment above stays",
+       "ungrouped:\n  hosts:\n    # web tier\n    web1: {ansible_port: 1}  # first\n"
+       "    web2:\n      ansible_port: 2\n      # retired soon\n    # db tier\n    db:\n",
+       onHosts(drop("web2")),
+       "ungrouped:\n  hosts:\n    # web tier\n    web1: {ansible_port: 1}  # first\n    # db tier\n    db:\n"},
+      {"an empty value leaves no colon behind", "ungrouped:\n  hosts:\n    a:\n    b:\n", onHosts(drop("a")),
+       "ungrouped:\n  hosts:\n    b:\n"},
+      {"a blank run above and below: the one below goes",
+       "ungrouped:\n  hosts:\n    a:\n\n    b:\n\n    c:\n", onHosts(drop("b")),
+       "ungrouped:\n  hosts:\n    a:\n\n    c:\n"},
+      {"flow: the comma goes with the entry", "ungrouped:\n  hosts: {a: {}, b: {}, c: ~}\n", onHosts(drop("b")),
+       "ungrouped:\n  hosts: {a: {}, c: ~}\n"},
+      {"flow: the last entry takes the comma before it", "ungrouped:\n  hosts: {a: {}, b: {}}\n",
+       onHosts(drop("b")), "ungrouped:\n  hosts: {a: {}}\n"},
+      {"the last host of a model-only file: hosts: {}",
+       "ungrouped:\n  hosts:\n    a:\n      ansible_port: 1\n", onHosts(drop("a")), "ungrouped:\n  hosts: {}\n"},
+      {"the last host of a real inventory: the emptied keys go",
+       "all:\n  vars: {x: 1}\nungrouped:\n  hosts:\n    a:\nweb:\n  hosts: {w: ~}\n", onHosts(drop("a")),
+       "all:\n  vars: {x: 1}\nweb:\n  hosts: {w: ~}\n"},
+      {"the last host beside group variables: only hosts goes",
+       "ungrouped:\n  vars:\n    v: 1\n  hosts:\n    a:\nweb: ~\n", onHosts(drop("a")),
+       "ungrouped:\n  vars:\n    v: 1\nweb: ~\n"},
+  });
+}
+
+// Real-world shapes: for each, adding a host and removing it gives back the
+// file byte for byte; the addition only inserts lines, and every comment
+// line stays through both.
+const char* const kInventories[] = {
+    // the tool's own file
+    "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\nungrouped:\n  hosts:\n    default:\n"
+    "      ansible_host: 127.0.0.1\n      ansible_port: 22\n      ansible_user: root\n"
+    "      ansible_python_interpreter: /usr/bin/python3\n",
+    // hosts only under groups, comments on every level, aligned values
+    "---\n# production\nall:\n  vars:   # shared\n    ansible_user: ops\n  children:\n    web:\n"
+    "      hosts:\n        web1: {ansible_host: 10.1.0.1}   # rack A\n        web2: {ansible_host: 10.1.0.2}\n"
+    "    db:\n      hosts:\n        # primary DB, do not touch\n        db1:\n          ansible_host:    10.2.0.1\n"
+    "          ansible_port:    5432\n\n# EOF\n",
+    // anchors and merges, quoted keys, a flow table
+    "ungrouped:\n  hosts:\n    \"b\": &base {ansible_port: 22, ansible_user: root}\n"
+    "    'c': {<<: *base, ansible_host: 10.0.0.3}\nlater: *base\n",
+    // an ungrouped group with a flow table and a later document
+    "ungrouped: {hosts: {z: {ansible_host: 1.2.3.4}}}\n...\n---\nsecond: document\n",
+    // a file without the header and with odd indentation
+    "ungrouped:\n   hosts:\n       mail:\n            ansible_host: mail.example.org   # MX\n",
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size() - 1;
+    std::string line = text.substr(start, nl + 1 - start);
+    // Compared without their line ends: the last line of a file without a
+    // final line feed gains one when lines are appended after it.
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// Whether after is before with one run of lines inserted.
+bool onlyInsertsLines(const std::string& before, const std::string& after) {
+  auto a = linesOf(before), b = linesOf(after);
+  if (b.size() <= a.size()) return false;
+  size_t head = 0;
+  while (head < a.size() && a[head] == b[head]) ++head;
+  size_t tail = 0;
+  while (tail < a.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  return head + tail == a.size();
+}
+
+void expectCommentsKept(const std::string& before, const std::string& after, const std::string& what) {
+  for (const std::string& line : linesOf(before)) {
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos)
+      EXPECT_NE(after.find(line.substr(hash)), std::string::npos) << what << ": lost " << line;
+  }
+}
+
+TEST(SpliceHosts, AddThenRemoveGivesBackTheFileAndOnlyInsertsLines) {
+  for (std::string inventory : kInventories) {
+    for (const std::string& text : {inventory, crlf(inventory), noFinalLineFeed(inventory)}) {
+      for (const std::string name : {"x", "web1a", "zz", "0first"}) {
+        const std::string added = changeHosts(text, add(name));
+        if (text.find('{') == std::string::npos || text.find("ungrouped: {") == std::string::npos)
+          EXPECT_TRUE(onlyInsertsLines(text, added)) << text << "\n--- after adding " << name << ":\n" << added;
+        expectCommentsKept(text, added, "add " + name);
+        EXPECT_EQ(changeHosts(added, drop(name)), text) << text;
+      }
+      const std::string removed = changeHosts(text, drop("web1"));
+      expectCommentsKept(text, removed, "remove");
+    }
+  }
+}
+
+TEST(SpliceHosts, NoChangeNoWrite) {
+  TempDir dir;
+  const std::string text = "ungrouped:\n  hosts:\n    web: {ansible_host: 10.0.0.2, ansible_port: 0x16}\n";
+  WriteFile(dir / "hosts.yml", text);
+  struct stat before;
+  ASSERT_EQ(::stat((dir / "hosts.yml").c_str(), &before), 0);
+  auto config = ReadHosts(dir.path());
+  ASSERT_TRUE(config);
+  config->Ungrouped.Hosts.erase("absent");
+  ASSERT_FALSE(WriteHosts(dir.path(), *config));
+  config->Ungrouped.Hosts["web"].Port = 22;  // the same value in another notation
+  ASSERT_FALSE(WriteHosts(dir.path(), *config));
+  struct stat after;
+  ASSERT_EQ(::stat((dir / "hosts.yml").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_EQ(ReadFile(dir / "hosts.yml"), text);
+}
+
+TEST(SpliceHosts, MergedContentIsNeverWrittenAsTheMappingsOwn) {
+  runCases({
+      {"a host merged into the table stays merged when another is added",
+       "base: &b {m: {ansible_port: 1}}\nungrouped:\n  hosts:\n    <<: *b\n    a: {ansible_port: 2}\n",
+       onHosts(add("c")),
+       "base: &b {m: {ansible_port: 1}}\nungrouped:\n  hosts:\n    <<: *b\n    a: {ansible_port: 2}\n"
+       "    c:\n      ansible_host: 10.0.0.9\n      ansible_port: 2222\n      ansible_user: deploy\n"
+       "      ansible_python_interpreter: /usr/bin/python3\n"},
+  });
+  // An ungrouped whose own table sits beside a merged one lists its own.
+  auto config = [] {
+    TempDir dir;
+    WriteFile(dir / "hosts.yml", "ungrouped:\n  <<: {hosts: {merged: ~}}\n  hosts: {own: ~}\n");
+    return ReadHosts(dir.path());
+  }();
+  ASSERT_TRUE(config) << config.error().message();
+  EXPECT_EQ(config->Ungrouped.Hosts.size(), 1u);
+  EXPECT_EQ(config->Ungrouped.Hosts.count("own"), 1u);
+}
+
+TEST(SpliceHosts, ChangesThroughAnAliasAreRefused) {
+  const std::string text = "h: &h {ansible_port: 1}\nungrouped:\n  hosts:\n    a: *h\n";
+  EXPECT_EQ(changeHosts(text, add("a", {"", 2, "", ""})),
+            "ERROR: yaml: line 4: host a is an alias in hosts.yml and is not changed through it");
+  // Removing it is fine: the anchor stays where it is defined.
+  EXPECT_EQ(changeHosts(text, drop("a")), "h: &h {ansible_port: 1}\n");
+}
+
+const std::string kPlay =
+    "# site\n"
+    "- name: web servers   # the main play\n"
+    "  hosts: web\n"
+    "  become: yes\n"
+    "  tasks:\n"
+    "    - debug: msg=hi\n";
+
+TEST(SplicePlaybook, RolesComeAndGoInTheListsLayout) {
+  runCases({
+      {"a play without roles gets the key at its end", kPlay, onPlay(addRole("nginx")),
+       kPlay + "  roles:\n    - nginx\n"},
+      {"a block list gets an item at its indentation",
+       kPlay + "  roles:\n  - common   # base\n  - web\n", onPlay(addRole("db")),
+       kPlay + "  roles:\n  - common   # base\n  - web\n  - db\n"},
+      {"a flow list gets a flow item", kPlay + "  roles: [common, web]\n", onPlay(addRole("a: b")),
+       kPlay + "  roles: [common, web, 'a: b']\n"},
+      {"a flow list with a trailing comma", kPlay + "  roles: [\n    common,\n  ]\n", onPlay(addRole("web")),
+       kPlay + "  roles: [\n    common,\n    web,\n  ]\n"},
+      {"[] becomes the writer's block list", kPlay + "  roles: []\n", onPlay(addRole("db")),
+       kPlay + "  roles:\n    - db\n"},
+      {"a removed item takes its comment; the others stay",
+       kPlay + "  roles:\n    - common   # base\n    - web  # front\n    # keep me\n    - db\n",
+       onPlay(dropRole("web")), kPlay + "  roles:\n    - common   # base\n    # keep me\n    - db\n"},
+      {"flow: commas stay valid", kPlay + "  roles: [a, b, c]\n", onPlay(dropRole("a")),
+       kPlay + "  roles: [b, c]\n"},
+      {"the last role of a play with more than the model: the key goes",
+       kPlay + "  roles:\n    - web\n", onPlay(dropRole("web")), kPlay},
+      {"the last role of a model-only play: roles: []",
+       "- hosts: all\n  roles:\n    - web\n  gather_facts: yes\n", onPlay(dropRole("web")),
+       "- hosts: all\n  roles: []\n  gather_facts: yes\n"},
+      {"only the first play changes",
+       "- hosts: a\n  roles: [x]\n- hosts: b\n  roles: [x]\n", onPlay(dropRole("x")),
+       "- hosts: a\n- hosts: b\n  roles: [x]\n"},
+  });
+}
+
+TEST(SplicePlaybook, MergeKeysTakeTheWinnersListWhole) {
+  const std::string text = "- <<: {roles: [merged]}\n  hosts: all\n  roles: [own]\n";
+  TempDir dir;
+  WriteFile(dir / "playbook.yml", text);
+  auto play = ReadPlaybook(dir.path());
+  ASSERT_TRUE(play) << play.error().message();
+  EXPECT_EQ(play->Roles, std::vector<std::string>{"own"});
+  EXPECT_EQ(changePlay(text, addRole("new")), "- <<: {roles: [merged]}\n  hosts: all\n  roles: [own, new]\n");
+}
+
+TEST(SplicePlaybook, AddThenRemoveGivesBackTheFile) {
+  const std::string playbooks[] = {
       kHeader +
-      "ungrouped:\n"
-      "  hosts:\n"
-      "    'default': {ansible_host: \"127.0.0.1\", ansible_port: 0x16, ansible_user: 'root',"
-      " ansible_python_interpreter: /usr/bin/python3}\n";
-  EXPECT_EQ(rewriteHosts(before, [](THosts&) {}), kHeader +
-                                                      "ungrouped:\n"
-                                                      "  hosts:\n"
-                                                      "    default:\n"
-                                                      "      ansible_host: 127.0.0.1\n"
-                                                      "      ansible_port: 22\n"
-                                                      "      ansible_user: root\n"
-                                                      "      ansible_python_interpreter: /usr/bin/python3\n");
-}
-
-TEST(RewriteHosts, RemovedHostGoesAndOthersKeepTheirExtras) {
-  const std::string before = kHeader +
-                             "ungrouped:\n"
-                             "  hosts:\n"
-                             "    web2: {ansible_host: b, x: 1}\n"
-                             "    web10: {ansible_host: c}\n"
-                             "    gone: {ansible_host: a, ansible_become: yes}\n";
-  EXPECT_EQ(rewriteHosts(before, [](THosts& h) { h.erase("gone"); }), kHeader +
-                                                                          "ungrouped:\n"
-                                                                          "  hosts:\n"
-                                                                          "    web2:\n"
-                                                                          "      ansible_host: b\n"
-                                                                          "      x: 1\n"
-                                                                          "    web10:\n"
-                                                                          "      ansible_host: c\n");
-}
-
-TEST(RewriteHosts, AnEmptyKeyStaysEmptyBesideATilde) {
-  // Both are null keys the table skips, but they are different texts: the
-  // empty one written as "~" would repeat the other and the file would no
-  // longer read.
-  const std::string before = kHeader +
-                             "ungrouped:\n"
-                             "  hosts:\n"
-                             "    ?\n"
-                             "    : {x: 1}\n"
-                             "    ~: 2\n";
-  EXPECT_EQ(rewriteHosts(before, [](THosts& h) { h["web"] = kWeb; }), kHeader +
-                                                                             "ungrouped:\n"
-                                                                             "  hosts:\n"
-                                                                             "    web:\n"
-                                                                             "      ansible_host: 10.0.0.2\n"
-                                                                             "      ansible_port: 22\n"
-                                                                             "      ansible_user: deploy\n"
-                                                                             "      ansible_python_interpreter: /usr/bin/python3\n"
-                                                                             "    ?\n"
-                                                                             "    : x: 1\n"
-                                                                             "    ~: 2\n");
-}
-
-TEST(RewriteHosts, AnchorsAndAliasesStayUsable) {
-  const std::string before = kHeader +
-                             "x-defaults: &defaults\n"
-                             "  ansible_user: ops\n"
-                             "  ansible_port: 2222\n"
-                             "ungrouped:\n"
-                             "  hosts:\n"
-                             "    zeta: &zeta\n"
-                             "      <<: *defaults\n"
-                             "      ansible_host: z\n"
-                             "    alpha: *zeta\n"
-                             "    beta:\n"
-                             "      <<: *defaults\n"
-                             "      ansible_host: b\n"
-                             "others:\n"
-                             "  hosts:\n"
-                             "    zeta: *zeta\n";
-  // zeta is moved after alpha by the sort; alpha's alias must still find it.
-  std::string after = rewriteHosts(before, [](THosts& h) { h["beta"].Port = 22; });
-  EXPECT_EQ(after, kHeader +
-                       "x-defaults: &defaults\n"
-                       "  ansible_user: ops\n"
-                       "  ansible_port: 2222\n"
-                       "ungrouped:\n"
-                       "  hosts:\n"
-                       "    alpha: &zeta\n"
-                       "      <<: *defaults\n"
-                       "      ansible_host: z\n"
-                       "    beta:\n"
-                       "      <<: *defaults\n"
-                       "      ansible_host: b\n"
-                       "      ansible_port: 22\n"
-                       "    zeta: *zeta\n"
-                       "others:\n"
-                       "  hosts:\n"
-                       "    zeta: *zeta\n");
-}
-
-TEST(RewriteHosts, HostsMergedIntoTheTableAreWrittenOnce) {
-  const std::string before = kHeader +
-                             "ungrouped:\n"
-                             "  hosts:\n"
-                             "    <<: {a: {ansible_host: merged}, b: {ansible_host: merged}}\n"
-                             "    b: {ansible_host: own}\n";
-  EXPECT_EQ(rewriteHosts(before, [](THosts& h) { h["c"].Host = "new"; }),
-            kHeader +
-                "ungrouped:\n"
-                "  hosts:\n"
-                "    a:\n"
-                "      ansible_host: merged\n"
-                "    b:\n"
-                "      ansible_host: own\n"
-                "    c:\n"
-                "      ansible_host: new\n"
-                "      ansible_port: 0\n"
-                "      ansible_user: \"\"\n"
-                "      ansible_python_interpreter: \"\"\n");
-}
-
-TEST(RewriteHosts, ChangingAnAliasedHostCopiesIt) {
-  const std::string before = kHeader +
-                             "ungrouped:\n"
-                             "  hosts:\n"
-                             "    a: &shared {ansible_host: s, tag: t}\n"
-                             "    b: *shared\n";
-  std::string after = rewriteHosts(before, [](THosts& h) { h["b"].Host = "other"; });
-  EXPECT_EQ(after, kHeader +
-                       "ungrouped:\n"
-                       "  hosts:\n"
-                       "    a: &shared\n"
-                       "      ansible_host: s\n"
-                       "      tag: t\n"
-                       "    b:\n"
-                       "      ansible_host: other\n"
-                       "      tag: t\n");
-}
-
-TEST(RewriteHosts, AddingToAFileWithoutUngroupedAddsItLast) {
-  const std::string before = kHeader + "all:\n  vars: {a: 1}\n";
-  EXPECT_EQ(rewriteHosts(before, [](THosts&) {}), kHeader + "all:\n  vars:\n    a: 1\n");
-  EXPECT_EQ(rewriteHosts(before, [](THosts& h) { h["web"] = kWeb; }), kHeader +
-                                                                          "all:\n"
-                                                                          "  vars:\n"
-                                                                          "    a: 1\n"
-                                                                          "ungrouped:\n"
-                                                                          "  hosts:\n"
-                                                                          "    web:\n"
-                                                                          "      ansible_host: 10.0.0.2\n"
-                                                                          "      ansible_port: 22\n"
-                                                                          "      ansible_user: deploy\n"
-                                                                          "      ansible_python_interpreter: "
-                                                                          "/usr/bin/python3\n");
-}
-
-const std::string kNewPlaybook = kHeader +
-                                 "- hosts: all\n"
-                                 "  gather_facts: true\n"
-                                 "  pre_tasks:\n"
-                                 "    - name: Include vars\n"
-                                 "      include_vars: vars/{{ inventory_hostname }}.vars.yml\n"
-                                 "  roles: []\n";
-
-TEST(RewritePlaybook, OtherPlaysPlayKeysAndTaskKeysStay) {
-  const std::string before = kHeader +
-                             "- hosts: all\n"
-                             "  become: yes\n"
-                             "  gather_facts: true\n"
-                             "  vars:\n"
-                             "    port: '8080'\n"
-                             "  pre_tasks:\n"
-                             "    - name: Include vars\n"
-                             "      include_vars: vars/{{ inventory_hostname }}.vars.yml\n"
-                             "      tags: [always]\n"
-                             "  roles:\n"
-                             "    - nginx\n"
-                             "  post_tasks: []\n"
-                             "- hosts: db\n"
-                             "  roles: [postgres]\n";
-  std::string after = rewritePlaybook(before, [](Playbook& p) { p.Roles.push_back("app"); });
-  EXPECT_EQ(after, kHeader +
-                       "- hosts: all\n"
-                       "  become: yes\n"
-                       "  gather_facts: true\n"
-                       "  vars:\n"
-                       "    port: '8080'\n"
-                       "  pre_tasks:\n"
-                       "    - name: Include vars\n"
-                       "      include_vars: vars/{{ inventory_hostname }}.vars.yml\n"
-                       "      tags:\n"
-                       "        - always\n"
-                       "  roles:\n"
-                       "    - nginx\n"
-                       "    - app\n"
-                       "  post_tasks: []\n"
-                       "- hosts: db\n"
-                       "  roles:\n"
-                       "    - postgres\n");
-}
-
-TEST(RewritePlaybook, RolesAreAddedToAPlayWithoutThemAfterThePreTasks) {
-  const std::string before = kHeader +
-                             "- hosts: all\n"
-                             "  pre_tasks:\n"
-                             "    - name: x\n"
-                             "  tasks: []\n";
-  EXPECT_EQ(rewritePlaybook(before, [](Playbook&) {}), before);
-  EXPECT_EQ(rewritePlaybook(before, [](Playbook& p) { p.Roles.push_back("nginx"); }), kHeader +
-                                                                                          "- hosts: all\n"
-                                                                                          "  pre_tasks:\n"
-                                                                                          "    - name: x\n"
-                                                                                          "  roles:\n"
-                                                                                          "    - nginx\n"
-                                                                                          "  tasks: []\n");
-}
-
-TEST(RewritePlaybook, NullElementsBeforeTheFirstPlayStay) {
-  const std::string before = kHeader + "- ~\n- hosts: all\n  roles: [a]\n";
-  EXPECT_EQ(rewritePlaybook(before, [](Playbook& p) { p.Roles.clear(); }),
-            kHeader + "- ~\n- hosts: all\n  roles: []\n");
-}
-
-TEST(RewritePlaybook, RoleAliasesAndAnchorsStay) {
-  const std::string before = kHeader +
-                             "- hosts: all\n"
-                             "  vars:\n"
-                             "    main_role: &main nginx\n"
-                             "  roles:\n"
-                             "    - *main\n"
-                             "    - &second app\n"
-                             "- hosts: db\n"
-                             "  roles: [*second]\n";
-  EXPECT_EQ(rewritePlaybook(before, [](Playbook& p) { p.Roles.push_back("db"); }),
-            kHeader +
-                "- hosts: all\n"
-                "  vars:\n"
-                "    main_role: &main nginx\n"
-                "  roles:\n"
-                "    - *main\n"
-                "    - &second app\n"
-                "    - db\n"
-                "- hosts: db\n"
-                "  roles:\n"
-                "    - *second\n");
-  // Removing the anchored role keeps the alias of the second play working.
-  std::string removed = rewritePlaybook(before, [](Playbook& p) { p.Roles.pop_back(); });
-  EXPECT_EQ(removed, kHeader +
-                         "- hosts: all\n"
-                         "  vars:\n"
-                         "    main_role: &main nginx\n"
-                         "  roles:\n"
-                         "    - *main\n"
-                         "- hosts: db\n"
-                         "  roles:\n"
-                         "    - &second app\n");
-}
-
-TEST(RewritePlaybook, ChangedTaskKeepsItsOtherKeys) {
-  const std::string before = kHeader +
-                             "- hosts: all\n"
-                             "  pre_tasks:\n"
-                             "    - include_vars: a.yml\n"
-                             "      when: x\n"
-                             "    - name: second\n";
-  EXPECT_EQ(rewritePlaybook(before,
-                            [](Playbook& p) {
-                              p.PreTasks[0].Name = "first";
-                              p.PreTasks.pop_back();
-                              p.PreTasks.push_back({"third", ""});
-                              p.PreTasks.push_back({"fourth", "f.yml"});
-                            }),
-            kHeader +
-                "- hosts: all\n"
-                "  pre_tasks:\n"
-                "    - name: first\n"
-                "      include_vars: a.yml\n"
-                "      when: x\n"
-                "    - name: third\n"
-                "    - name: fourth\n"
-                "      include_vars: f.yml\n");
-}
-
-TEST(RewritePlaybook, LaterDocumentsStayVerbatim) {
-  const std::string before = kHeader +
-                             "- hosts: all\n  roles: []\n...\nbare: second document\n--- # third\n"
-                             "[ not,   reformatted ]\n";
-  EXPECT_EQ(rewritePlaybook(before, [](Playbook& p) { p.Roles.push_back("x"); }),
-            kHeader +
-                "- hosts: all\n  roles:\n    - x\n...\nbare: second document\n--- # third\n"
-                "[ not,   reformatted ]\n");
-  EXPECT_EQ(rewritePlaybook(kHeader + "- hosts: я\n--- b", [](Playbook&) {}),
-            kHeader + "- hosts: я\n...\n--- b\n");
-  // A line starting with "..." that is no end marker begins the next
-  // document implicitly; the marker written before it keeps it out.
-  EXPECT_EQ(rewritePlaybook(kHeader + "  - hosts: a\n...x: 1\n", [](Playbook&) {}),
-            kHeader + "- hosts: a\n...\n...x: 1\n");
-}
-
-TEST(RewritePlaybook, AFileWithEveryModelFieldComesOutAsSpecifiedByteForByte) {
-  const std::string spaced = kHeader +
-                             "- {hosts: 'all', gather_facts: yes, pre_tasks: [{name: \"Include vars\","
-                             " include_vars: 'vars/{{ inventory_hostname }}.vars.yml'}], roles: []}\n";
-  EXPECT_EQ(rewritePlaybook(spaced, [](Playbook&) {}), kNewPlaybook);
+          "- hosts: all\n  gather_facts: true\n  pre_tasks:\n    - name: Include vars\n"
+          "      include_vars: vars/{{ inventory_hostname }}.vars.yml\n  roles:\n    - nginx\n",
+      kPlay,
+      "---\n- hosts: db\n  vars:\n    x: &x 1\n  roles: [ common ]   # flow\n\n- import_playbook: other.yml\n",
+      "- hosts: all\n  roles:\n  - role_a\n  # the end\n",
+  };
+  for (const std::string& playbook : playbooks) {
+    for (const std::string& text : {playbook, crlf(playbook), noFinalLineFeed(playbook)}) {
+      const std::string added = changePlay(text, addRole("r"));
+      expectCommentsKept(text, added, "role create");
+      EXPECT_EQ(changePlay(added, dropRole("r")), text) << text << "\n--- added:\n" << added;
+    }
+  }
 }
 
 }  // namespace
