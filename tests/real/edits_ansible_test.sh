@@ -1,0 +1,137 @@
+#!/bin/bash
+# Edits of operators' own files, read back by the real Ansible: for each
+# inventory and playbook of real-world shape in fixtures/ (as written, with
+# CRLF line ends, and without a final line feed), `hosts add` and
+# `role create` change only what they add (ansible-inventory and
+# ansible-playbook see exactly the intended hosts and roles, the other
+# lines stay), and `hosts remove` / `role remove` of the same name give
+# back the file byte for byte.
+#   bash edits_ansible_test.sh <path-to-tamrosk> <source-dir>
+set -uo pipefail
+
+bin=$1
+fixtures=$2/tests/real/fixtures
+
+# shellcheck source-path=SCRIPTDIR source=lib/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/check.sh"
+
+for tool in ansible-inventory ansible-playbook python3; do
+	command -v "$tool" >/dev/null || {
+		echo "FAIL: $tool is not installed" >&2
+		exit 1
+	}
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export ANSIBLE_LOCAL_TEMP=$work/.ansible-tmp ANSIBLE_HOME=$work/.ansible ANSIBLE_NOCOLOR=1
+
+# variants FILE: writes the three forms of FILE into $work/variants/.
+variants() {
+	rm -rf "$work/variants" && mkdir "$work/variants"
+	cp "$1" "$work/variants/lf"
+	sed 's/$/\r/' "$1" >"$work/variants/crlf"
+	printf '%s' "$(cat "$1")" >"$work/variants/nofinal"
+}
+
+# inserted_only BEFORE AFTER: AFTER is BEFORE with one run of lines added.
+inserted_only() {
+	python3 - "$1" "$2" <<'PY'
+import sys
+a = open(sys.argv[1], 'rb').read().splitlines()
+b = open(sys.argv[2], 'rb').read().splitlines()
+head = 0
+while head < len(a) and a[head] == b[head]:
+    head += 1
+tail = 0
+while tail < len(a) - head and a[-1 - tail] == b[-1 - tail]:
+    tail += 1
+sys.exit(0 if head + tail == len(a) and len(b) > len(a) else 1)
+PY
+}
+
+# inventory_diff BEFORE.json AFTER.json ADDED REMOVED: the hosts and host
+# variables of AFTER are those of BEFORE with ADDED (a host with the four
+# fields the test gives it, in ungrouped) and without REMOVED.
+inventory_diff() {
+	python3 - "$@" <<'PY'
+import json, sys
+before, after = (json.load(open(p)) for p in sys.argv[1:3])
+added, removed = sys.argv[3], sys.argv[4]
+want = dict(before["_meta"]["hostvars"])
+want.pop(removed, None)
+got = dict(after["_meta"]["hostvars"])
+if added:
+    x = got.pop(added, None)
+    fields = {"ansible_host": "10.0.0.9", "ansible_port": 2222, "ansible_user": "deploy",
+              "ansible_python_interpreter": "/usr/bin/python3"}
+    if x is None or any(x.get(k) != v for k, v in fields.items()):
+        sys.exit("added host: %r" % (x,))
+    if added not in after["ungrouped"]["hosts"]:
+        sys.exit("added host not in ungrouped")
+if got != want:
+    sys.exit("other hosts changed:\n%r\n%r" % (want, got))
+PY
+}
+
+for fixture in "$fixtures"/*.hosts.yml; do
+	variants "$fixture"
+	for form in lf crlf nofinal; do
+		what="$(basename "$fixture") ($form)"
+		space=$work/space
+		rm -rf "$space" && mkdir -p "$space/vars"
+		cp "$work/variants/$form" "$space/hosts.yml"
+		"$bin" --verbose 0 --workdir "$space" hosts add x 10.0.0.9:2222 deploy || fail "$what: hosts add"
+		# A flow table gets its entry inside its line.
+		[[ $fixture == *flow* ]] || inserted_only "$work/variants/$form" "$space/hosts.yml" ||
+			fail "$what: hosts add changed more than its lines"
+		cp "$space/hosts.yml" "$work/added.yml"
+		"$bin" --verbose 0 --workdir "$space" hosts remove x || fail "$what: hosts remove"
+		cmp -s "$work/variants/$form" "$space/hosts.yml" || fail "$what: add then remove did not give back the file"
+		# Line ends do not change what Ansible reads: it reads one form
+		# (each run of it costs seconds).
+		[[ $form == lf ]] || continue
+		ansible-inventory -i "$space/hosts.yml" --list >"$work/before.json" 2>/dev/null ||
+			fail "$what: ansible-inventory on the fixture"
+		ansible-inventory -i "$work/added.yml" --list >"$work/after.json" 2>/dev/null ||
+			fail "$what: ansible-inventory after hosts add"
+		inventory_diff "$work/before.json" "$work/after.json" x "" || fail "$what: hosts after hosts add"
+
+		# Removing a host the operator wrote: only it goes.
+		first=$(python3 -c 'import json,sys; print(sorted(json.load(open(sys.argv[1]))["ungrouped"]["hosts"])[0])' \
+			"$work/before.json")
+		touch "$space/vars/$first.vars.yml"
+		"$bin" --verbose 0 --workdir "$space" hosts remove "$first" || fail "$what: hosts remove $first"
+		ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null ||
+			fail "$what: ansible-inventory after hosts remove $first"
+		inventory_diff "$work/before.json" "$work/after.json" "" "$first" || fail "$what: hosts after removing $first"
+	done
+done
+
+for fixture in "$fixtures"/*.playbook.yml; do
+	variants "$fixture"
+	for form in lf crlf nofinal; do
+		what="$(basename "$fixture") ($form)"
+		space=$work/space
+		rm -rf "$space" && mkdir -p "$space/roles"
+		for role in common web; do
+			mkdir -p "$space/roles/$role/tasks"
+			echo "- ansible.builtin.debug: {msg: $role}" >"$space/roles/$role/tasks/main.yml"
+		done
+		cp "$work/variants/$form" "$space/playbook.yml"
+		"$bin" --verbose 0 --workdir "$space" role create newrole || fail "$what: role create"
+		[[ $fixture == *flow* ]] || inserted_only "$work/variants/$form" "$space/playbook.yml" ||
+			fail "$what: role create changed more than its lines"
+		if [[ $form == lf ]]; then
+			# The new role's one task is the include of its install tasks.
+			tasks=$(cd "$space" && ansible-playbook -i localhost, --list-tasks playbook.yml 2>&1) ||
+				fail "$what: ansible-playbook --list-tasks after role create: $tasks"
+			[[ $tasks == *"newrole : "* || $tasks == *include_tasks* ]] ||
+				fail "$what: the new role's tasks are not in the play: $tasks"
+		fi
+		"$bin" --verbose 0 --workdir "$space" role remove newrole || fail "$what: role remove"
+		cmp -s "$work/variants/$form" "$space/playbook.yml" || fail "$what: create then remove did not give back the file"
+	done
+done
+
+exit $((failures > 0))
