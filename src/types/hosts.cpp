@@ -196,7 +196,8 @@ class HostsSplice {
     for (const Own& o : own) {
       if (!hosts_.count(o.name)) removed.push_back(o.pair);
     }
-    for (const auto& [name, props] : before) {
+    for (const auto& entry : before) {
+      const std::string& name = entry.first;
       if (hosts_.count(name)) continue;
       if (std::none_of(own.begin(), own.end(), [&](const Own& o) { return o.name == name; }))
         return utils::Error("yaml: host " + name + " comes into hosts.yml by a merge (<<) and is not removed there");

@@ -108,7 +108,9 @@ Splicer::Splicer(const Document& doc) : text_(doc.text) {
 
 size_t Splicer::lineStart(size_t pos) const {
   size_t nl = pos == 0 ? std::string_view::npos : text_.rfind('\n', pos - 1);
-  return nl == std::string_view::npos ? 0 : nl + 1;
+  if (nl != std::string_view::npos) return nl + 1;
+  // A byte-order mark is no part of the first line's indentation.
+  return text_.substr(0, 3) == "\xef\xbb\xbf" && pos >= 3 ? 3 : 0;
 }
 
 size_t Splicer::lineEnd(size_t pos) const {
