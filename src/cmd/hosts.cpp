@@ -91,11 +91,11 @@ cli::Completion hostsRemoveValidateArgs(cli::Command&, const cli::Args&, std::st
   auto config = types::ReadHosts(*workDir);
   if (!config) ExitWithProviderError(config.error());
   cli::Completion completion;
-  for (const auto& [name, props] : config->Ungrouped.Hosts) {
-    if (name.starts_with(toComplete) && cli::CanBeTypedBack(name)) completion.candidates.push_back(name);
+  // Every host of every group once, in the order `hosts list` shows them.
+  for (const types::TInventoryHost& host : types::InventoryHosts(*config)) {
+    if (host.Name.starts_with(toComplete) && cli::CanBeTypedBack(host.Name))
+      completion.candidates.push_back(host.Name);
   }
-  // Offered in the order `hosts list` shows them.
-  std::stable_sort(completion.candidates.begin(), completion.candidates.end(), types::HostNameLess);
   return completion;
 }
 

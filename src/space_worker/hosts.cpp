@@ -29,14 +29,14 @@ std::string varsFileName(const std::string& name) { return name + ".vars.yml"; }
 // the tool then never lose each other's hosts.
 utils::Result<utils::DirLock> rewriteHosts(const utils::Logger& log, const std::string& workDir,
                                            std::string_view changeTrace,
-                                           const std::function<void(types::THosts&)>& change) {
+                                           const std::function<void(types::tHostsConfig&)>& change) {
   auto lock = utils::LockDirectory(workDir);
   log.Trace("try read hosts.yml");
   auto config = types::ReadHosts(workDir);
   if (!config) return config.error();
   if (!lock) return lock.error();
   log.Trace(changeTrace);
-  change(config->Ungrouped.Hosts);
+  change(*config);
   log.Trace("write hosts.yml");
   if (auto err = types::WriteHosts(workDir, *config)) return err;
   return std::move(*lock);
@@ -53,17 +53,13 @@ utils::Error SpaceWorker::ListHosts() {
   auto defaultHost = utils::ReadStringFile(utils::JoinPath(WorkDir, kDefaultHostFile));
   if (!defaultHost) return defaultHost.error();
 
-  // Listed in the order hosts.yml holds them: by name, runs of digits by
-  // their value (web2 before web10).
-  std::vector<const types::THosts::value_type*> hosts;
-  for (const auto& entry : config->Ungrouped.Hosts) hosts.push_back(&entry);
-  std::stable_sort(hosts.begin(), hosts.end(),
-                   [](const auto* a, const auto* b) { return types::HostNameLess(a->first, b->first); });
+  // Every host of every group once, by name, runs of digits by their value
+  // (web2 before web10); a host outside ungrouped names its group.
   std::string text = "Хосты:\n";
-  for (const auto* entry : hosts) {
-    const auto& [name, props] = *entry;
-    text += " - " + name + " [" + props.Host + ":" + std::to_string(props.Port) + "] (" + props.User + ")";
-    if (name == *defaultHost) text += " *";
+  for (const types::TInventoryHost& h : types::InventoryHosts(*config)) {
+    text += " - " + h.Name + " [" + h.Props.Host + ":" + std::to_string(h.Props.Port) + "] (" + h.Props.User + ")";
+    if (h.Group != "ungrouped") text += " @" + h.Group;
+    if (h.Name == *defaultHost) text += " *";
     text += "\n";
   }
   utils::WriteStdout(text);
@@ -75,8 +71,15 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
   if (auto err = CheckHostFileName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
-  auto lock = rewriteHosts(Log, WorkDir, "append new host to hosts.yml", [&](types::THosts& hosts) {
-    hosts[name] = types::THostProps{host, port, user, kInterpreter};
+  auto lock = rewriteHosts(Log, WorkDir, "append new host to hosts.yml", [&](types::tHostsConfig& config) {
+    const types::THostProps props{host, port, user, kInterpreter};
+    // A host that stands in a group already is changed where it is first
+    // defined: a second definition would merge two sets of variables.
+    auto grouped = config.Grouped.find(name);
+    if (grouped != config.Grouped.end())
+      grouped->second.Props = props;
+    else
+      config.Ungrouped.Hosts[name] = props;
   });
   if (!lock) return lock.error();
 
@@ -95,7 +98,11 @@ utils::Error SpaceWorker::HostRemove(const std::string& name) {
   Log.Debug("workDir: " + WorkDir);
 
   auto lock = rewriteHosts(Log, WorkDir, "remove host from hosts.yml",
-                           [&](types::THosts& hosts) { hosts.erase(name); });
+                           [&](types::tHostsConfig& config) {
+                             // Every definition goes, in every group.
+                             config.Ungrouped.Hosts.erase(name);
+                             config.Grouped.erase(name);
+                           });
   if (!lock) return lock.error();
 
   Log.Trace("remove vars/" + varsFileName(name));

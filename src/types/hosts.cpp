@@ -1,6 +1,7 @@
 #include "types/hosts.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -84,6 +85,122 @@ void decodeConfig(yaml::Decoder& d, const yaml::Node* root, tHostsConfig* out) {
   });
 }
 
+// Where a host stands outside the model's table, in the order of the file.
+struct Definition {
+  std::string name;
+  std::string group;
+  const yaml::Node* groupNode;  // the group's mapping
+  size_t hostsPair;             // its own "hosts" pair
+  size_t pair;                  // the host's pair in that table
+  bool viaAlias;                // reached through an alias: not changed in place
+  bool model;                   // in the top-level ungrouped.hosts
+};
+
+constexpr int kMaxGroupDepth = 64;
+
+// Walks the groups of an inventory as Ansible's YAML inventory has them:
+// every top-level key is a group; a group's "hosts" maps host names to
+// their variables, its "children" maps group names to groups, at any depth.
+class GroupWalker {
+ public:
+  utils::Error Walk(const yaml::Node* root) {
+    if (root == nullptr || !root->IsMapping()) return {};
+    for (size_t i = 0; i < root->Pairs(); ++i) {
+      const std::string_view name = KeyName(root->Key(i));
+      if (name.empty() || name == "<<") continue;
+      if (utils::Error err = group(std::string(name), root->Value(i), 0, false)) return err;
+    }
+    return cycle();
+  }
+
+  std::vector<Definition> defs;
+
+ private:
+  utils::Error group(const std::string& name, const yaml::Node* node, int depth, bool via) {
+    if (depth > kMaxGroupDepth)
+      return utils::Error("yaml: hosts.yml: groups nested deeper than " + std::to_string(kMaxGroupDepth) +
+                          " levels through children (group " + name + ")");
+    const yaml::Node* n = node->Target();
+    via = via || node->IsAlias();
+    if (!n->IsMapping()) return {};
+    for (size_t i = 0; i < n->Pairs(); ++i) {
+      const std::string_view key = KeyName(n->Key(i));
+      const yaml::Node* value = n->Value(i)->Target();
+      const bool valueVia = via || n->Value(i)->IsAlias();
+      if (key == kHosts && value->IsMapping()) {
+        for (size_t j = 0; j < value->Pairs(); ++j) {
+          const yaml::Node* hostKey = value->Key(j);
+          if (yaml::Decoder::IsNull(hostKey) || KeyName(hostKey) == "<<") continue;
+          std::string host;
+          yaml::Decoder d(16);
+          if (!d.KeyText(hostKey, &host)) continue;
+          defs.push_back({std::move(host), name, n, i, j, valueVia, depth == 0 && name == kUngrouped});
+        }
+      } else if (key == "children" && value->IsMapping()) {
+        for (size_t j = 0; j < value->Pairs(); ++j) {
+          const std::string_view child = KeyName(value->Key(j));
+          if (child.empty() || child == "<<") continue;
+          children_[name].push_back(std::string(child));
+          if (utils::Error err = group(std::string(child), value->Value(j), depth + 1, valueVia)) return err;
+        }
+      }
+    }
+    return {};
+  }
+
+  // A group that is its own descendant is no inventory Ansible can read.
+  utils::Error cycle() {
+    std::unordered_map<std::string, int> state;  // 1 on the path, 2 done
+    std::vector<std::string> path;
+    std::function<utils::Error(const std::string&)> visit = [&](const std::string& g) -> utils::Error {
+      state[g] = 1;
+      path.push_back(g);
+      for (const std::string& c : children_[g]) {
+        if (state[c] == 1) {
+          std::string chain;
+          for (auto it = std::find(path.begin(), path.end(), c); it != path.end(); ++it) chain += *it + " -> ";
+          return utils::Error("yaml: hosts.yml: group " + c + " is its own descendant through children (" +
+                              chain + c + ")");
+        }
+        if (state[c] == 0) {
+          if (utils::Error err = visit(c)) return err;
+        }
+      }
+      path.pop_back();
+      state[g] = 2;
+      return {};
+    };
+    std::vector<std::string> groups;
+    for (const auto& entry : children_) groups.push_back(entry.first);
+    std::sort(groups.begin(), groups.end());
+    for (const std::string& g : groups) {
+      if (state[g] == 0) {
+        if (utils::Error err = visit(g)) return err;
+      }
+    }
+    return {};
+  }
+
+  std::unordered_map<std::string, std::vector<std::string>> children_;
+};
+
+// The hosts first defined outside the model's table. Their fields are read
+// leniently: variables of other groups are Ansible's, not the model's, and
+// a value the model cannot take leaves the field at its zero value.
+std::map<std::string, TGroupedHost> groupedHosts(const std::vector<Definition>& defs, size_t budget) {
+  std::map<std::string, TGroupedHost> out;
+  std::unordered_set<std::string_view> seen;
+  yaml::Decoder d(budget);  // its problems are not the model's: dropped
+  for (const Definition& def : defs) {
+    if (!seen.insert(def.name).second || def.model) continue;
+    const yaml::Node* table = def.groupNode->Value(def.hostsPair)->Target();
+    THostProps props;
+    decodeHost(d, table->Value(def.pair), &props);
+    out[def.name] = TGroupedHost{props, def.group};
+  }
+  return out;
+}
+
 // New content in the writer's form, for whole files and for splices.
 yaml::Node* fieldKey(yaml::Document& out, std::string_view key) {
   return out.NewScalar(std::string(key), yaml::Style::Plain);
@@ -130,9 +247,67 @@ utils::Error aliasRefused(const yaml::Node* n, std::string_view what) {
 // place, a changed host gets the changed fields replaced or appended.
 class HostsSplice {
  public:
-  HostsSplice(const yaml::Document& doc, const THosts& hosts) : doc_(doc), hosts_(hosts), sp_(doc) {}
+  HostsSplice(const yaml::Document& doc, const tHostsConfig& config)
+      : doc_(doc), config_(config), hosts_(config.Ungrouped.Hosts), sp_(doc) {}
 
   utils::Error Run() {
+    if (utils::Error err = ungrouped()) return err;
+    return grouped();
+  }
+
+  bool Changed() const { return !sp_.Empty(); }
+  std::string Text() const { return sp_.Apply(); }
+
+ private:
+  static constexpr size_t kBudget = size_t{1} << 40;  // the read was bounded already
+
+  // The hosts outside the model's table: a host gone from the record loses
+  // every definition; a changed one gets its fields set in its first.
+  utils::Error grouped() {
+    GroupWalker walker;
+    if (utils::Error err = walker.Walk(doc_.root)) return err;
+    const auto before = groupedHosts(walker.defs, yaml::Decoder::BudgetFor(doc_));
+    auto kept = [&](const std::string& name) {
+      return hosts_.count(name) > 0 || config_.Grouped.count(name) > 0;
+    };
+    // Removals, by table: a table that loses every entry becomes "{}".
+    std::map<std::pair<const yaml::Node*, size_t>, std::vector<const Definition*>> gone;
+    for (const Definition& def : walker.defs) {
+      if (def.model || kept(def.name)) continue;
+      if (def.viaAlias) return aliasRefused(def.groupNode, "the group " + def.group + " of host " + def.name);
+      gone[{def.groupNode, def.hostsPair}].push_back(&def);
+    }
+    for (const auto& [where, defs] : gone) {
+      const yaml::Node* table = where.first->Value(where.second)->Target();
+      if (defs.size() == table->Pairs()) {
+        if (utils::Error err = sp_.EmptyValue(where.first, where.second)) return err;
+        continue;
+      }
+      for (const Definition* def : defs) {
+        if (utils::Error err = sp_.RemovePair(table, def->pair)) return err;
+      }
+    }
+    for (const auto& [name, host] : config_.Grouped) {
+      auto was = before.find(name);
+      if (was == before.end())
+        return utils::Error("yaml: host " + name + " is not in a group of hosts.yml; it is added to ungrouped");
+      if (was->second.Props == host.Props) continue;
+      const Definition* first = nullptr;
+      for (const Definition& def : walker.defs) {
+        if (def.name == name && !def.model) {
+          first = &def;
+          break;
+        }
+      }
+      if (first->viaAlias) return aliasRefused(first->groupNode, "the group " + first->group + " of host " + name);
+      const yaml::Node* table = first->groupNode->Value(first->hostsPair)->Target();
+      if (utils::Error err = updateHost(table, first->pair, was->second.Props, host.Props)) return err;
+    }
+    return {};
+  }
+
+  // The model's table, ungrouped.hosts.
+  utils::Error ungrouped() {
     const yaml::Node* root = doc_.root;
     const int u = yaml::FindOwnKey(root, kUngrouped);
     if (u < 0) {
@@ -169,12 +344,6 @@ class HostsSplice {
       return sp_.RemovePair(ungrouped, static_cast<size_t>(h));
     });
   }
-
-  bool Changed() const { return !sp_.Empty(); }
-  std::string Text() const { return sp_.Apply(); }
-
- private:
-  static constexpr size_t kBudget = size_t{1} << 40;  // the read was bounded already
 
   template <typename Emptied>
   utils::Error editTable(const yaml::Node* table, Emptied emptied) {
@@ -271,20 +440,24 @@ class HostsSplice {
   }
 
   const yaml::Document& doc_;
+  const tHostsConfig& config_;
   const THosts& hosts_;
   yaml::Splicer sp_;
   yaml::Document out_;  // the new content
 };
 
 // Decodes the hosts of a whole text, as ReadHosts does.
-utils::Result<THosts> decodeText(std::string text) {
+utils::Result<tHostsConfig> decodeText(std::string text) {
   auto doc = yaml::ParseText(std::move(text));
   if (!doc) return doc.error();
   yaml::Decoder d(yaml::Decoder::BudgetFor(**doc));
   tHostsConfig config;
   decodeConfig(d, (*doc)->root, &config);
   if (utils::Error err = d.Finish()) return err;
-  return std::move(config.Ungrouped.Hosts);
+  GroupWalker groups;
+  if (utils::Error err = groups.Walk((*doc)->root)) return err;
+  config.Grouped = groupedHosts(groups.defs, yaml::Decoder::BudgetFor(**doc));
+  return config;
 }
 
 }  // namespace
@@ -298,6 +471,9 @@ utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
   tHostsConfig config;
   decodeConfig(d, (*doc)->root, &config);
   if (utils::Error err = d.Finish()) return err;
+  GroupWalker groups;
+  if (utils::Error err = groups.Walk((*doc)->root)) return err;
+  config.Grouped = groupedHosts(groups.defs, yaml::Decoder::BudgetFor(**doc));
   config.source = std::make_shared<HostsSource>(HostsSource{std::move(doc).value()});
   return config;
 }
@@ -314,14 +490,14 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
                      read ? std::string_view(read->trailing) : std::string_view());
   }
   if (!read->spliceable) return utils::Error("yaml: hosts.yml is not UTF-8 and is not changed in place");
-  HostsSplice splice(*read, hosts);
+  HostsSplice splice(*read, config);
   if (utils::Error err = splice.Run()) return err;
   if (!splice.Changed()) return {};
   std::string text = splice.Text();
   // The change must read back as exactly the hosts intended; a file that
   // would not is left as it was.
   auto check = decodeText(text);
-  if (!check || *check != hosts) {
+  if (!check || check->Ungrouped.Hosts != hosts || check->Grouped != config.Grouped) {
     return utils::Error("yaml: the change of hosts.yml does not read back as intended" +
                         (check ? std::string() : " (" + check.error().message() + ")") +
                         "; the file is left as it was");
@@ -330,5 +506,17 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
 }
 
 bool HostNameLess(std::string_view a, std::string_view b) { return yaml::NaturalLess(a, b); }
+
+std::vector<TInventoryHost> InventoryHosts(const tHostsConfig& config) {
+  std::vector<TInventoryHost> hosts;
+  hosts.reserve(config.Ungrouped.Hosts.size() + config.Grouped.size());
+  for (const auto& [name, grouped] : config.Grouped) hosts.push_back({name, grouped.Props, grouped.Group});
+  for (const auto& [name, props] : config.Ungrouped.Hosts) {
+    if (!config.Grouped.count(name)) hosts.push_back({name, props, std::string(kUngrouped)});
+  }
+  std::stable_sort(hosts.begin(), hosts.end(),
+                   [](const TInventoryHost& a, const TInventoryHost& b) { return HostNameLess(a.Name, b.Name); });
+  return hosts;
+}
 
 }  // namespace types

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "utils/error.h"
 
@@ -27,10 +28,25 @@ struct tUngrouped {
   THosts Hosts;  // hosts
 };
 
+// A host of the inventory that is first defined outside the top-level
+// ungrouped table: under all, a group, or a group reached through children.
+struct TGroupedHost {
+  THostProps Props;   // as its first definition sets them
+  std::string Group;  // the group that holds its first definition
+
+  bool operator==(const TGroupedHost&) const = default;
+};
+
 struct HostsSource;  // the parsed file a record was read from, opaque
 
 struct tHostsConfig {
   tUngrouped Ungrouped;  // ungrouped
+
+  // Every host whose first definition (in the order of the file) is not in
+  // ungrouped.hosts, by name. A host in several groups is one host. Writing
+  // a record without a host of this table removes every definition of it;
+  // changed fields are set in its first definition.
+  std::map<std::string, TGroupedHost> Grouped;
 
   // Set by ReadHosts: the document as read, so that WriteHosts keeps what
   // the file held outside the model. Empty for a record built from scratch.
@@ -41,6 +57,17 @@ struct tHostsConfig {
 // value (web2 before web10), letters by code point. Lists shown to the user
 // follow it too.
 bool HostNameLess(std::string_view a, std::string_view b);
+
+// A host of the inventory as the host commands show it: the fields and
+// the group of its first definition.
+struct TInventoryHost {
+  std::string Name;
+  THostProps Props;
+  std::string Group;  // "ungrouped" for the model's table
+};
+
+// Every host of config once, in host-name order.
+std::vector<TInventoryHost> InventoryHosts(const tHostsConfig& config);
 
 // Reads and decodes hosts.yml of dir. A missing host table reads as an
 // empty one. Errors: the file system's ("open <path>: ..."), or "yaml: ...".

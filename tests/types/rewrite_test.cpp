@@ -102,8 +102,9 @@ void runCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.run(c.before), c.after) << c.what;
     EXPECT_EQ(c.run(crlf(c.before)), crlf(c.after)) << c.what << " (CRLF)";
-    if (c.before.back() == '\n' && c.after.back() == '\n')
+    if (c.before.back() == '\n' && c.after.back() == '\n') {
       EXPECT_EQ(c.run(noFinalLineFeed(c.before)), noFinalLineFeed(c.after)) << c.what << " (no final line feed)";
+    }
   }
 }
 
@@ -321,8 +322,9 @@ bool onlyInsertsLines(const std::string& before, const std::string& after) {
 void expectCommentsKept(const std::string& before, const std::string& after, const std::string& what) {
   for (const std::string& line : linesOf(before)) {
     const size_t hash = line.find('#');
-    if (hash != std::string::npos)
+    if (hash != std::string::npos) {
       EXPECT_NE(after.find(line.substr(hash)), std::string::npos) << what << ": lost " << line;
+    }
   }
 }
 
@@ -331,8 +333,10 @@ TEST(SpliceHosts, AddThenRemoveGivesBackTheFileAndOnlyInsertsLines) {
     for (const std::string& text : {inventory, crlf(inventory), noFinalLineFeed(inventory)}) {
       for (const std::string name : {"x", "web1a", "zz", "0first"}) {
         const std::string added = changeHosts(text, add(name));
-        if (text.find('{') == std::string::npos || text.find("ungrouped: {") == std::string::npos)
+        // A flow table gets its entry inside a line.
+        if (text.find("ungrouped: {") == std::string::npos) {
           EXPECT_TRUE(onlyInsertsLines(text, added)) << text << "\n--- after adding " << name << ":\n" << added;
+        }
         expectCommentsKept(text, added, "add " + name);
         EXPECT_EQ(changeHosts(added, drop(name)), text) << text;
       }
