@@ -301,6 +301,9 @@ std::string ShortTag(const Node& node) {
 }
 
 bool LooksLikeNonText(std::string_view t) {
+  // A plain "<<" is the merge type to YAML 1.1 readers, Ansible's among
+  // them, wherever it stands: Ansible refuses a file with such a value.
+  if (t == "<<") return true;
   if (isNullWord(t) || ParseBool(t) || ParseBool11(t) || specialFloat(t)) return true;
   if (startsNumber(t)) {
     std::string plain = withoutUnderscores(t);

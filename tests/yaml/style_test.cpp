@@ -95,7 +95,7 @@ TEST(Style, EachTextInItsForm) {
       {"-1_0:05:9.5_", "\"-1_0:05:9.5_\""},
       {"1:2:", "'1:2:'"},
       {"1::2", "1::2"},
-      {"<<", "<<"},  // as a value; a key "<<" would merge (see below)
+      {"<<", "\"<<\""},  // a merge to YAML 1.1 readers even as a value
       {"0o", "0o"},
       {"-0O", "-0O"},
       {"0x", "0x"},
@@ -174,7 +174,7 @@ TEST(Style, AKeyOfTwoLessThanSignsIsQuotedAndStaysAName) {
   Document doc;
   doc.root = doc.NewNode(Kind::Mapping);
   doc.root->children = {doc.NewScalar("<<"), doc.NewScalar("<<")};
-  EXPECT_EQ(*Emit(doc.root), "\"<<\": <<\n");
+  EXPECT_EQ(*Emit(doc.root), "\"<<\": \"<<\"\n");
   auto back = Parse(*Emit(doc.root));
   ASSERT_TRUE(back) << back.error().message();
   Decoder d(1000);
