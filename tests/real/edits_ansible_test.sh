@@ -50,27 +50,40 @@ sys.exit(0 if head + tail == len(a) and len(b) > len(a) else 1)
 PY
 }
 
-# inventory_diff BEFORE.json AFTER.json ADDED REMOVED: the hosts and host
-# variables of AFTER are those of BEFORE with ADDED (a host with the four
-# fields the test gives it, in ungrouped) and without REMOVED.
+# inventory_diff BEFORE.json AFTER.json ADDED REMOVED [UPDATED]: the hosts,
+# host variables and groups of AFTER are those of BEFORE with ADDED (a new
+# host in ungrouped), without REMOVED (gone from every group), and with
+# UPDATED's four fields set (its other variables and groups kept). Each of
+# the three may be empty. The four fields are those the test gives.
 inventory_diff() {
 	python3 - "$@" <<'PY'
 import json, sys
 before, after = (json.load(open(p)) for p in sys.argv[1:3])
 added, removed = sys.argv[3], sys.argv[4]
+updated = sys.argv[5] if len(sys.argv) > 5 else ""
+fields = {"ansible_host": "10.0.0.9", "ansible_port": 2222, "ansible_user": "deploy",
+          "ansible_python_interpreter": "/usr/bin/python3"}
 want = dict(before["_meta"]["hostvars"])
 want.pop(removed, None)
-got = dict(after["_meta"]["hostvars"])
+if updated:
+    want[updated] = dict(want[updated], **fields)
 if added:
-    x = got.pop(added, None)
-    fields = {"ansible_host": "10.0.0.9", "ansible_port": 2222, "ansible_user": "deploy",
-              "ansible_python_interpreter": "/usr/bin/python3"}
-    if x is None or any(x.get(k) != v for k, v in fields.items()):
-        sys.exit("added host: %r" % (x,))
-    if added not in after["ungrouped"]["hosts"]:
-        sys.exit("added host not in ungrouped")
+    want[added] = fields
+got = after["_meta"]["hostvars"]
+if added and got.get(added) is not None:
+    got = dict(got)
+    got[added] = {k: v for k, v in got[added].items() if k in fields}
 if got != want:
-    sys.exit("other hosts changed:\n%r\n%r" % (want, got))
+    sys.exit("host variables:\n%r\n%r" % (want, got))
+def groups(inv, skip):
+    # A group left without hosts is not listed by ansible-inventory.
+    out = {g: sorted(h for h in v.get("hosts", []) if h != skip)
+           for g, v in inv.items() if g != "_meta"}
+    return {g: h for g, h in out.items() if h}
+if groups(before, removed) != groups(after, added):
+    sys.exit("groups:\n%r\n%r" % (groups(before, removed), groups(after, added)))
+if added and added not in after["ungrouped"]["hosts"]:
+    sys.exit("added host not in ungrouped")
 PY
 }
 
@@ -107,6 +120,22 @@ for fixture in "$fixtures"/*.hosts.yml; do
 		inventory_diff "$work/before.json" "$work/after.json" "" "$first" || fail "$what: hosts after removing $first"
 	done
 done
+
+# Hosts that stand in groups: updated where first defined, removed from
+# every group, never defined twice.
+space=$work/space
+rm -rf "$space" && mkdir -p "$space/vars"
+cp "$fixtures/groups.hosts.yml" "$space/hosts.yml"
+ansible-inventory -i "$space/hosts.yml" --list >"$work/before.json" 2>/dev/null || fail "groups: ansible-inventory"
+"$bin" --verbose 0 --workdir "$space" hosts add web1 10.0.0.9:2222 deploy || fail "groups: hosts add web1"
+ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null || fail "groups: ansible-inventory after add"
+inventory_diff "$work/before.json" "$work/after.json" "" "" web1 || fail "groups: web1 after hosts add"
+cp "$space/hosts.yml" "$work/updated.yml"
+touch "$space/vars/db1.vars.yml"
+"$bin" --verbose 0 --workdir "$space" hosts remove db1 || fail "groups: hosts remove db1"
+ansible-inventory -i "$work/updated.yml" --list >"$work/before.json" 2>/dev/null || fail "groups: ansible-inventory"
+ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null || fail "groups: ansible-inventory after remove"
+inventory_diff "$work/before.json" "$work/after.json" "" db1 || fail "groups: db1 after hosts remove"
 
 for fixture in "$fixtures"/*.playbook.yml; do
 	variants "$fixture"
