@@ -58,15 +58,48 @@ void decodeTasks(yaml::Decoder& d, const yaml::Node* node, std::vector<Task>* ou
   }
 }
 
+// The name of a role entry: a text, or a mapping that names the role under
+// "role" (Ansible's own key) or, failing that, "name". Any other entry is
+// the type problem of a text that is not one.
+std::string roleName(yaml::Decoder& d, const yaml::Node* item) {
+  std::string role;
+  const yaml::Node* n = item->Target();
+  if (!n->IsMapping()) {
+    d.Text(item, &role);
+    return role;
+  }
+  const yaml::Node* byRole = nullptr;
+  const yaml::Node* byName = nullptr;
+  d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
+    const std::string_view k = KeyName(key);
+    if (k == "role") byRole = value;
+    if (k == kName) byName = value;
+  });
+  const yaml::Node* named = byRole != nullptr ? byRole : byName;
+  if (named == nullptr || !named->Target()->IsScalar() || yaml::Decoder::IsNull(named)) {
+    d.TypeError(item, "string");
+    return role;
+  }
+  d.Text(named, &role);
+  return role;
+}
+
+// Whether a playbook entry imports another playbook instead of being a play.
+bool isImport(const yaml::Node* entry) {
+  const yaml::Node* n = entry->Target();
+  if (!n->IsMapping()) return false;
+  for (size_t i = 0; i < n->Pairs(); ++i) {
+    const std::string_view k = KeyName(n->Key(i));
+    if (k == "import_playbook" || k == "ansible.builtin.import_playbook" || k == "include") return true;
+  }
+  return false;
+}
+
 void decodeRoles(yaml::Decoder& d, const yaml::Node* node, std::vector<std::string>* out) {
   const yaml::Node* n = d.Visit(node);
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectSequence(n, "[]string")) return;
   out->reserve(out->size() + n->children.size());
-  d.ForEachItem(n, [&](const yaml::Node* item) {
-    std::string role;
-    d.Text(item, &role);
-    out->push_back(std::move(role));
-  });
+  d.ForEachItem(n, [&](const yaml::Node* item) { out->push_back(roleName(d, item)); });
 }
 
 void decodePlay(yaml::Decoder& d, const yaml::Node* n, Playbook* out) {
@@ -88,7 +121,7 @@ void decodePlay(yaml::Decoder& d, const yaml::Node* n, Playbook* out) {
 // first element that is not null. -1 when there is none.
 int firstPlayIndex(const yaml::Node* root) {
   for (size_t i = 0; i < root->children.size(); ++i) {
-    if (!yaml::Decoder::IsNull(root->children[i])) return static_cast<int>(i);
+    if (!yaml::Decoder::IsNull(root->children[i]) && !isImport(root->children[i])) return static_cast<int>(i);
   }
   return -1;
 }
@@ -212,10 +245,8 @@ class PlaySplice {
     for (size_t i = 0; i < list->children.size(); ++i) {
       const yaml::Node* item = list->children[i];
       if (yaml::Decoder::IsNull(item)) continue;
-      std::string name;
-      d.Text(item, &name);
       items.push_back(i);
-      names.push_back(std::move(name));
+      names.push_back(roleName(d, item));
     }
     // What lies between the common beginning and the common end of the two
     // lists changes: appending or removing one role touches one item.
@@ -247,15 +278,14 @@ class PlaySplice {
   yaml::Document out_;  // the new content
 };
 
-// Decodes the plays of a whole text, as ReadPlaybook does.
-utils::Result<std::vector<Playbook>> decodeText(std::string text) {
-  auto doc = yaml::ParseText(std::move(text));
-  if (!doc) return doc.error();
-  yaml::Decoder d(yaml::Decoder::BudgetFor(**doc));
+// The plays of a document: its entries that are plays, imports passed over.
+utils::Result<std::vector<Playbook>> decodePlays(const yaml::Document& doc) {
+  yaml::Decoder d(yaml::Decoder::BudgetFor(doc));
   std::vector<Playbook> plays;
-  const yaml::Node* root = (*doc)->root ? d.Visit((*doc)->root) : nullptr;
+  const yaml::Node* root = doc.root ? d.Visit(doc.root) : nullptr;
   if (root != nullptr && !yaml::Decoder::IsNull(root) && d.ExpectSequence(root, "[]types.Playbook")) {
     d.ForEachItem(root, [&](const yaml::Node* item) {
+      if (isImport(item)) return;
       Playbook play;
       decodePlay(d, item, &play);
       plays.push_back(std::move(play));
@@ -265,6 +295,13 @@ utils::Result<std::vector<Playbook>> decodeText(std::string text) {
   return plays;
 }
 
+// Decodes the plays of a whole text, as ReadPlaybook does.
+utils::Result<std::vector<Playbook>> decodeText(std::string text) {
+  auto doc = yaml::ParseText(std::move(text));
+  if (!doc) return doc.error();
+  return decodePlays(**doc);
+}
+
 }  // namespace
 
 utils::Result<Playbook> ReadPlaybook(const std::string& dir) {
@@ -272,17 +309,9 @@ utils::Result<Playbook> ReadPlaybook(const std::string& dir) {
   if (!text) return text.error();
   auto doc = yaml::ParseText(std::move(*text));
   if (!doc) return doc.error();
-  yaml::Decoder d(yaml::Decoder::BudgetFor(**doc));
-  std::vector<Playbook> plays;
-  const yaml::Node* root = (*doc)->root ? d.Visit((*doc)->root) : nullptr;
-  if (root != nullptr && !yaml::Decoder::IsNull(root) && d.ExpectSequence(root, "[]types.Playbook")) {
-    d.ForEachItem(root, [&](const yaml::Node* item) {
-      Playbook play;
-      decodePlay(d, item, &play);
-      plays.push_back(std::move(play));
-    });
-  }
-  if (utils::Error err = d.Finish()) return err;
+  auto decoded = decodePlays(**doc);
+  if (!decoded) return decoded.error();
+  std::vector<Playbook>& plays = *decoded;
   if (plays.empty()) return utils::Error("в playbook.yml нет ни одного плея");
   Playbook first = std::move(plays.front());
   first.source = std::make_shared<PlaybookSource>(PlaybookSource{std::move(doc).value()});

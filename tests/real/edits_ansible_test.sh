@@ -143,7 +143,8 @@ for fixture in "$fixtures"/*.playbook.yml; do
 		what="$(basename "$fixture") ($form)"
 		space=$work/space
 		rm -rf "$space" && mkdir -p "$space/roles"
-		for role in common web; do
+		printf -- '- hosts: all\n  gather_facts: false\n  tasks: []\n' >"$space/base.yml"
+		for role in common web app; do
 			mkdir -p "$space/roles/$role/tasks"
 			echo "- ansible.builtin.debug: {msg: $role}" >"$space/roles/$role/tasks/main.yml"
 		done

@@ -1,0 +1,103 @@
+// Role entries in the shapes Ansible's own documentation writes them, and
+// playbooks that import others: the role commands read the play that
+// Ansible runs, and change only the entries they name.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::InDir;
+using testing_support::ReadFile;
+using testing_support::RunTamrosk;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string kRoles =
+    "  roles:\n"
+    "    - common\n"
+    "    - role: nginx\n"
+    "    - { role: certbot, tags: tls }\n"
+    "    - name: app\n"
+    "      vars:\n"
+    "        port: 8080\n";
+
+struct Shape {
+  const char* what;
+  std::string playbook;
+  std::string list;     // role list, or its error line
+  std::string remove;   // the role removed
+  std::string removed;  // the file after role remove (empty: unchanged after a failure)
+  std::string created;  // the file after role create new_one
+  std::string install;  // install --generate-only <remove> --target web
+};
+
+std::string generated(const std::string& role) {
+  return "[info] Target Host: web\n/usr/bin/ansible-playbook -i hosts.yml -l web --extra-vars qv_install_" + role + "=true playbook.yml\n";
+}
+
+TEST(RoleEntries, ShapesOfTheRoleList) {
+  const std::string play = "- hosts: all\n" + kRoles;
+  const std::string imported = "# site\n- ansible.builtin.import_playbook: base.yml\n- hosts: all\n" + kRoles;
+  const std::vector<Shape> shapes = {
+      {"plain and mapping entries", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n", "common",
+       "- hosts: all\n  roles:\n    - role: nginx\n    - { role: certbot, tags: tls }\n    - name: app\n"
+       "      vars:\n        port: 8080\n",
+       play + "    - new_one\n", generated("common")},
+      {"a block mapping with role", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n", "nginx",
+       "- hosts: all\n  roles:\n    - common\n    - { role: certbot, tags: tls }\n    - name: app\n"
+       "      vars:\n        port: 8080\n",
+       play + "    - new_one\n", generated("nginx")},
+      {"a flow mapping with role and tags", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n",
+       "certbot",
+       "- hosts: all\n  roles:\n    - common\n    - role: nginx\n    - name: app\n      vars:\n        port: 8080\n",
+       play + "    - new_one\n", generated("certbot")},
+      {"a mapping with name and vars", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n", "app",
+       "- hosts: all\n  roles:\n    - common\n    - role: nginx\n    - { role: certbot, tags: tls }\n",
+       play + "    - new_one\n", generated("app")},
+      {"an import entry first", imported, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n", "nginx",
+       "# site\n- ansible.builtin.import_playbook: base.yml\n- hosts: all\n  roles:\n    - common\n"
+       "    - { role: certbot, tags: tls }\n    - name: app\n      vars:\n        port: 8080\n",
+       imported + "    - new_one\n", generated("nginx")},
+      {"only imports", "- import_playbook: a.yml\n- include: b.yml\n", "в playbook.yml нет ни одного плея\n", "a", "",
+       "", "в playbook.yml нет ни одного плея\n"},
+      {"a mapping with neither key", "- hosts: all\n  roles:\n    - {tags: x}\n",
+       "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!map into string\n", "x", "", "",
+       "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!map into string\n"},
+  };
+  for (const Shape& s : shapes) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "roles").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / ("roles/" + s.remove)).c_str(), 0755), 0);
+    WriteFile(dir / "playbook.yml", s.playbook);
+    auto list = RunTamrosk({"role", "list"}, InDir(dir.path()));
+    EXPECT_EQ(list.out, s.list) << s.what;
+    auto install = RunTamrosk({"install", s.remove, "--target", "web", "--generate-only"}, InDir(dir.path()));
+    EXPECT_EQ(install.out, s.install) << s.what;
+
+    auto removed = RunTamrosk({"--verbose", "0", "role", "remove", s.remove}, InDir(dir.path()));
+    if (s.removed.empty()) {
+      // Nothing is deleted or written when the play cannot be read.
+      EXPECT_EQ(removed.status, 1) << s.what;
+      EXPECT_EQ(ReadFile(dir / "playbook.yml"), s.playbook) << s.what;
+      struct stat st;
+      EXPECT_EQ(::stat((dir / ("roles/" + s.remove)).c_str(), &st), 0) << s.what;
+    } else {
+      EXPECT_EQ(removed.status, 0) << s.what << removed.out;
+      EXPECT_EQ(ReadFile(dir / "playbook.yml"), s.removed) << s.what;
+    }
+
+    WriteFile(dir / "playbook.yml", s.playbook);
+    auto created = RunTamrosk({"--verbose", "0", "role", "create", "new_one"}, InDir(dir.path()));
+    EXPECT_EQ(ReadFile(dir / "playbook.yml"), s.created.empty() ? s.playbook : s.created) << s.what;
+    struct stat st;
+    EXPECT_EQ(::stat((dir / "roles/new_one").c_str(), &st) == 0, !s.created.empty()) << s.what;
+  }
+}
+
+}  // namespace
