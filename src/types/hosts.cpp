@@ -92,8 +92,8 @@ struct Definition {
   const yaml::Node* groupNode;  // the group's mapping
   size_t hostsPair;             // its own "hosts" pair
   size_t pair;                  // the host's pair in that table
+  size_t offset;                // where the host's key stands in the file
   bool viaAlias;                // reached through an alias: not changed in place
-  bool model;                   // in the top-level ungrouped.hosts
 };
 
 constexpr int kMaxGroupDepth = 64;
@@ -113,7 +113,10 @@ class GroupWalker {
     return cycle();
   }
 
-  std::vector<Definition> defs;
+  std::vector<Definition> defs;  // outside the model's table, in the order of the file
+  // Where the model's table (the top-level ungrouped.hosts) stands: its
+  // hosts are the record's own and are not listed in defs.
+  size_t modelOffset = std::string::npos;
 
  private:
   utils::Error group(const std::string& name, const yaml::Node* node, int depth, bool via) {
@@ -127,14 +130,16 @@ class GroupWalker {
       const std::string_view key = KeyName(n->Key(i));
       const yaml::Node* value = n->Value(i)->Target();
       const bool valueVia = via || n->Value(i)->IsAlias();
-      if (key == kHosts && value->IsMapping()) {
+      if (key == kHosts && value->IsMapping() && depth == 0 && name == kUngrouped) {
+        modelOffset = std::min(modelOffset, value->start);
+      } else if (key == kHosts && value->IsMapping()) {
         for (size_t j = 0; j < value->Pairs(); ++j) {
           const yaml::Node* hostKey = value->Key(j);
           if (yaml::Decoder::IsNull(hostKey) || KeyName(hostKey) == "<<") continue;
           std::string host;
           yaml::Decoder d(16);
           if (!d.KeyText(hostKey, &host)) continue;
-          defs.push_back({std::move(host), name, n, i, j, valueVia, depth == 0 && name == kUngrouped});
+          defs.push_back({std::move(host), name, n, i, j, hostKey->start, valueVia});
         }
       } else if (key == "children" && value->IsMapping()) {
         for (size_t j = 0; j < value->Pairs(); ++j) {
@@ -187,12 +192,15 @@ class GroupWalker {
 // The hosts first defined outside the model's table. Their fields are read
 // leniently: variables of other groups are Ansible's, not the model's, and
 // a value the model cannot take leaves the field at its zero value.
-std::map<std::string, TGroupedHost> groupedHosts(const std::vector<Definition>& defs, size_t budget) {
+// model holds the hosts of the model's table, which stands at modelOffset.
+std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const THosts& model, size_t budget) {
   std::map<std::string, TGroupedHost> out;
   std::unordered_set<std::string_view> seen;
   yaml::Decoder d(budget);  // its problems are not the model's: dropped
-  for (const Definition& def : defs) {
-    if (!seen.insert(def.name).second || def.model) continue;
+  for (const Definition& def : walker.defs) {
+    if (!seen.insert(def.name).second) continue;
+    // Defined in the model's table before: the host is the record's own.
+    if (walker.modelOffset < def.offset && model.count(def.name)) continue;
     const yaml::Node* table = def.groupNode->Value(def.hostsPair)->Target();
     THostProps props;
     decodeHost(d, table->Value(def.pair), &props);
@@ -266,14 +274,17 @@ class HostsSplice {
   utils::Error grouped() {
     GroupWalker walker;
     if (utils::Error err = walker.Walk(doc_.root)) return err;
-    const auto before = groupedHosts(walker.defs, yaml::Decoder::BudgetFor(doc_));
+    tHostsConfig read;  // the model's table as read
+    yaml::Decoder d(kBudget);
+    decodeConfig(d, doc_.root, &read);
+    const auto before = groupedHosts(walker, read.Ungrouped.Hosts, yaml::Decoder::BudgetFor(doc_));
     auto kept = [&](const std::string& name) {
       return hosts_.count(name) > 0 || config_.Grouped.count(name) > 0;
     };
     // Removals, by table: a table that loses every entry becomes "{}".
     std::map<std::pair<const yaml::Node*, size_t>, std::vector<const Definition*>> gone;
     for (const Definition& def : walker.defs) {
-      if (def.model || kept(def.name)) continue;
+      if (kept(def.name)) continue;
       if (def.viaAlias) return aliasRefused(def.groupNode, "the group " + def.group + " of host " + def.name);
       gone[{def.groupNode, def.hostsPair}].push_back(&def);
     }
@@ -294,7 +305,7 @@ class HostsSplice {
       if (was->second.Props == host.Props) continue;
       const Definition* first = nullptr;
       for (const Definition& def : walker.defs) {
-        if (def.name == name && !def.model) {
+        if (def.name == name) {
           first = &def;
           break;
         }
@@ -456,7 +467,7 @@ utils::Result<tHostsConfig> decodeText(std::string text) {
   if (utils::Error err = d.Finish()) return err;
   GroupWalker groups;
   if (utils::Error err = groups.Walk((*doc)->root)) return err;
-  config.Grouped = groupedHosts(groups.defs, yaml::Decoder::BudgetFor(**doc));
+  config.Grouped = groupedHosts(groups, config.Ungrouped.Hosts, yaml::Decoder::BudgetFor(**doc));
   return config;
 }
 
@@ -473,7 +484,7 @@ utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
   if (utils::Error err = d.Finish()) return err;
   GroupWalker groups;
   if (utils::Error err = groups.Walk((*doc)->root)) return err;
-  config.Grouped = groupedHosts(groups.defs, yaml::Decoder::BudgetFor(**doc));
+  config.Grouped = groupedHosts(groups, config.Ungrouped.Hosts, yaml::Decoder::BudgetFor(**doc));
   config.source = std::make_shared<HostsSource>(HostsSource{std::move(doc).value()});
   return config;
 }
@@ -489,7 +500,7 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
     return WriteYaml(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts))), path,
                      read ? std::string_view(read->trailing) : std::string_view());
   }
-  if (!read->spliceable) return utils::Error("yaml: hosts.yml is not UTF-8 and is not changed in place");
+  if (!read->spliceable) return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
   HostsSplice splice(*read, config);
   if (utils::Error err = splice.Run()) return err;
   if (!splice.Changed()) return {};

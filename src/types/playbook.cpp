@@ -328,7 +328,7 @@ utils::Error WritePlaybook(const std::string& dir, const Playbook& play) {
     root->children.push_back(fullPlay(out, play));
     return WriteYaml(root, path, read ? std::string_view(read->trailing) : std::string_view());
   }
-  if (!read->spliceable) return utils::Error("yaml: playbook.yml is not UTF-8 and is not changed in place");
+  if (!read->spliceable) return utils::Error("yaml: playbook.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
   PlaySplice splice(*read, play);
   if (utils::Error err = splice.Run()) return err;
   if (!splice.Changed()) return {};

@@ -84,8 +84,9 @@ class Document {
   Node* root = nullptr;
   // The text the tree was read from, byte for byte; edits are splices of it.
   std::string text;
-  // Whether text is UTF-8 (with or without a byte-order mark), so that the
-  // byte ranges of the nodes are known and the text can be spliced.
+  // Whether text is UTF-8 (with or without a byte-order mark) whose line
+  // breaks are LF or CRLF, so that the byte ranges of the nodes are known
+  // and lines are where a splice counts them.
   bool spliceable = false;
   // The text after the first document, verbatim (later documents), so that
   // a rewrite can keep it; empty when there is nothing but blanks.

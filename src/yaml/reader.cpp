@@ -126,6 +126,20 @@ std::string textAfter(std::string_view input, size_t index) {
   return std::string(rest);
 }
 
+// Whether every line break of text is a LF or a CRLF. libyaml also breaks
+// lines at a lone CR, U+0085, U+2028 and U+2029; a splice that counts lines
+// by LF would misplace what it writes in such a text.
+bool onlyLineFeedBreaks(std::string_view text) {
+  for (size_t i = text.find_first_of("\r\xc2\xe2"); i != std::string_view::npos;
+       i = text.find_first_of("\r\xc2\xe2", i + 1)) {
+    const std::string_view rest = text.substr(i);
+    if (rest[0] == '\r' && (rest.size() < 2 || rest[1] != '\n')) return false;
+    if (rest.substr(0, 2) == "\xc2\x85" || rest.substr(0, 3) == "\xe2\x80\xa8" || rest.substr(0, 3) == "\xe2\x80\xa9")
+      return false;
+  }
+  return true;
+}
+
 int lineOf(const yaml_event_t& e) { return static_cast<int>(e.start_mark.line) + 1; }
 
 // Turns libyaml's marks, which count characters (a CRLF as two), into byte
@@ -289,7 +303,8 @@ utils::Result<std::shared_ptr<Document>> ParseText(std::string owned) {
   // UTF-16 (a byte-order mark of two bytes) reads, but its marks do not
   // map onto bytes that could be spliced.
   doc->spliceable = !(input.size() >= 2 && ((input[0] == '\xff' && input[1] == '\xfe') ||
-                                             (input[0] == '\xfe' && input[1] == '\xff')));
+                                             (input[0] == '\xfe' && input[1] == '\xff'))) &&
+                    onlyLineFeedBreaks(input);
   Parser parser(input);
   Builder builder(*doc);
   bool inDocument = false;

@@ -385,6 +385,15 @@ TEST(SpliceHosts, MergedContentIsNeverWrittenAsTheMappingsOwn) {
   EXPECT_EQ(config->Ungrouped.Hosts.count("own"), 1u);
 }
 
+TEST(SpliceHosts, LineBreaksASpliceCannotCountAreRefused) {
+  // libyaml breaks lines at these too; what is written would land elsewhere.
+  for (std::string brk : {"\r", "\xc2\x85", "\xe2\x80\xa8"}) {
+    const std::string text = "ungrouped:\n  hosts:\n    a: {ansible_user: \"x" + brk + "y\"}\n";
+    EXPECT_EQ(changeHosts(text, add("b")),
+              "ERROR: yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+  }
+}
+
 TEST(SpliceHosts, ChangesThroughAnAliasAreRefused) {
   const std::string text = "h: &h {ansible_port: 1}\nungrouped:\n  hosts:\n    a: *h\n";
   EXPECT_EQ(changeHosts(text, add("a", {"", 2, "", ""})),

@@ -1,0 +1,115 @@
+#!/bin/bash
+# Whole-process cost of the document commands on large files, side by side
+# in one run with the floor of any libyaml-based reader: a small C program
+# that only pulls libyaml's events from the same file. Medians of time and
+# the peak resident memory of one run each.
+#   bash bench/documents.sh [path/to/tamrosk]    (HOSTS=100000 ROLES=100000 RUNS=5)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bin="$(realpath "${1:-$root/build/tamrosk}")"
+hosts=${HOSTS:-100000}
+roles=${ROLES:-100000}
+runs=${RUNS:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat >"$work/parse.c" <<'C'
+#include <stdio.h>
+#include <stdlib.h>
+#include <yaml.h>
+/* Reads the file whole and pulls every event: the floor of a reader. */
+int main(int argc, char **argv) {
+  FILE *f = fopen(argv[1], "rb");
+  if (!f) return 1;
+  fseek(f, 0, SEEK_END);
+  long n = ftell(f);
+  fseek(f, 0, SEEK_SET);
+  unsigned char *buf = malloc(n + 1);
+  if (fread(buf, 1, n, f) != (size_t)n) return 1;
+  yaml_parser_t p;
+  yaml_event_t e;
+  yaml_parser_initialize(&p);
+  yaml_parser_set_input_string(&p, buf, n);
+  for (;;) {
+    if (!yaml_parser_parse(&p, &e)) return 1;
+    int end = e.type == YAML_STREAM_END_EVENT;
+    yaml_event_delete(&e);
+    if (end) break;
+  }
+  return 0;
+}
+C
+gcc -O2 "$work/parse.c" -o "$work/parse" -lyaml
+
+# An inventory of $hosts hosts, four fields each, and a playbook of $roles roles.
+"$bin" --verbose 0 --workdir "$work" space create sp
+python3 - "$work/sp" "$hosts" "$roles" <<'PY'
+import sys
+d, hosts, roles = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+with open(d + "/hosts.yml", "w") as f:
+    f.write("# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\nungrouped:\n  hosts:\n")
+    for i in range(hosts):
+        f.write(f"    host{i:06d}:\n      ansible_host: 10.{i >> 16 & 255}.{i >> 8 & 255}.{i & 255}\n"
+                f"      ansible_port: 22\n      ansible_user: deploy\n"
+                f"      ansible_python_interpreter: /usr/bin/python3\n")
+with open(d + "/roles.yml", "w") as f:
+    f.write("- hosts: all\n  roles:\n" + "".join(f"    - role{i:06d}\n" for i in range(roles)))
+with open(d + "/big.yml", "w") as f:
+    f.write("ungrouped:\n  hosts:\n    a:\n      ansible_host: 10.0.0.1\n      notes: \"" + "x" * (100 << 20) + "\"\n")
+with open(d + "/tiny.yml", "w") as f:
+    f.write("- hosts: all\n  roles: [" + ", ".join("a" for _ in range(5 << 20 // 3)))  # unclosed
+PY
+mkdir -p "$work/sp/roles"
+cp "$work/sp/hosts.yml" "$work/hosts.orig"
+cd "$work/sp"
+
+# median SECONDS of runs of a command (after one warm-up).
+median() {
+	"$@" >/dev/null 2>&1 || true
+	local t=()
+	for _ in $(seq "$runs"); do
+		local s e
+		s=$(date +%s.%N)
+		"$@" >/dev/null 2>&1 || true
+		e=$(date +%s.%N)
+		t+=("$(echo "$e - $s" | bc)")
+	done
+	printf '%s\n' "${t[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+}
+peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+
+report() {
+	local name=$1 floor=$2
+	shift 2
+	local m p
+	m=$(median "$@")
+	p=$(peak "$@")
+	printf '%-36s %8.3f s  x%5.2f of the bare parse   peak %7d KB\n' "$name" "$m" "$(echo "$m / $floor" | bc -l)" "$p"
+}
+
+floor=$(median "$work/parse" hosts.yml)
+printf '%-36s %8.3f s  peak %d KB (file %d KB)\n' "bare libyaml parse of hosts.yml" "$floor" \
+	"$(peak "$work/parse" hosts.yml)" $(($(stat -c %s hosts.yml) / 1024))
+report "hosts list" "$floor" "$bin" hosts list
+report "__complete hosts remove ''" "$floor" "$bin" __complete hosts remove ''
+# Each run starts from the original file (its copy, some milliseconds,
+# counts too).
+report "hosts add (one host)" "$floor" sh -c "cp ../hosts.orig hosts.yml && exec $bin --verbose 0 hosts add zzz 10.9.9.9 root"
+report "hosts remove (one host)" "$floor" sh -c "cp ../hosts.orig hosts.yml && touch vars/host050000.vars.yml && exec $bin --verbose 0 hosts remove host050000"
+
+cp roles.yml playbook.yml
+rfloor=$(median "$work/parse" playbook.yml)
+printf '%-36s %8.3f s\n' "bare libyaml parse of $roles roles" "$rfloor"
+report "role create" "$rfloor" sh -c "rm -rf roles/zzz && cp roles.yml playbook.yml && exec $bin --verbose 0 role create zzz"
+report "role remove" "$rfloor" sh -c "cp roles.yml playbook.yml && exec $bin --verbose 0 role remove role050000"
+
+bfloor=$(median "$work/parse" big.yml)
+printf '%-36s %8.3f s  peak %d KB\n' "bare libyaml parse, 100 MB variable" "$bfloor" "$(peak "$work/parse" big.yml)"
+cp big.yml hosts.yml
+report "hosts list, 100 MB variable" "$bfloor" "$bin" hosts list
+
+cp tiny.yml playbook.yml
+tfloor=$(median "$work/parse" tiny.yml)
+printf '%-36s %8.3f s  peak %d KB (file %d KB)\n' "bare libyaml parse, unclosed flow list" "$tfloor" \
+	"$(peak "$work/parse" tiny.yml)" $(($(stat -c %s tiny.yml) / 1024))
+report "role list, unclosed flow list" "$tfloor" "$bin" role list
