@@ -57,7 +57,8 @@ utils::Error SpaceWorker::ListHosts() {
   // (web2 before web10); a host outside ungrouped names its group.
   std::string text = "Хосты:\n";
   for (const types::TInventoryHost& h : types::InventoryHosts(*config)) {
-    text += " - " + h.Name + " [" + h.Props.Host + ":" + std::to_string(h.Props.Port) + "] (" + h.Props.User + ")";
+    text += " - " + h.Name + " [" + h.Props.Host + ":" + std::to_string(h.Props.Port) + "] (" + h.Props.User +
+            ")";
     if (h.Group != "ungrouped") text += " @" + h.Group;
     if (h.Name == *defaultHost) text += " *";
     text += "\n";
@@ -97,12 +98,11 @@ utils::Error SpaceWorker::HostRemove(const std::string& name) {
   if (auto err = CheckHostFileName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
-  auto lock = rewriteHosts(Log, WorkDir, "remove host from hosts.yml",
-                           [&](types::tHostsConfig& config) {
-                             // Every definition goes, in every group.
-                             config.Ungrouped.Hosts.erase(name);
-                             config.Grouped.erase(name);
-                           });
+  auto lock = rewriteHosts(Log, WorkDir, "remove host from hosts.yml", [&](types::tHostsConfig& config) {
+    // Every definition goes, in every group.
+    config.Ungrouped.Hosts.erase(name);
+    config.Grouped.erase(name);
+  });
   if (!lock) return lock.error();
 
   Log.Trace("remove vars/" + varsFileName(name));

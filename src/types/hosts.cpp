@@ -14,8 +14,8 @@
 #include "yaml/edit.h"
 #include "yaml/natural_order.h"
 #include "yaml/reader.h"
-#include "yaml/splice.h"
 #include "yaml/resolve.h"
+#include "yaml/splice.h"
 
 namespace types {
 
@@ -163,7 +163,8 @@ class GroupWalker {
       for (const std::string& c : children_[g]) {
         if (state[c] == 1) {
           std::string chain;
-          for (auto it = std::find(path.begin(), path.end(), c); it != path.end(); ++it) chain += *it + " -> ";
+          for (auto it = std::find(path.begin(), path.end(), c); it != path.end(); ++it)
+            chain += *it + " -> ";
           return utils::Error("yaml: hosts.yml: group " + c + " is its own descendant through children (" +
                               chain + c + ")");
         }
@@ -193,7 +194,8 @@ class GroupWalker {
 // leniently: variables of other groups are Ansible's, not the model's, and
 // a value the model cannot take leaves the field at its zero value.
 // model holds the hosts of the model's table, which stands at modelOffset.
-std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const THosts& model, size_t budget) {
+std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const THosts& model,
+                                                 size_t budget) {
   std::map<std::string, TGroupedHost> out;
   std::unordered_set<std::string_view> seen;
   yaml::Decoder d(budget);  // its problems are not the model's: dropped
@@ -216,9 +218,8 @@ yaml::Node* fieldKey(yaml::Document& out, std::string_view key) {
 
 yaml::Node* fullHost(yaml::Document& out, const THostProps& p) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  map->children = {fieldKey(out, kHost),        TextNode(out, p.Host),
-                   fieldKey(out, kPort),        PortNode(out, p.Port),
-                   fieldKey(out, kUser),        TextNode(out, p.User),
+  map->children = {fieldKey(out, kHost),        TextNode(out, p.Host),       fieldKey(out, kPort),
+                   PortNode(out, p.Port),       fieldKey(out, kUser),        TextNode(out, p.User),
                    fieldKey(out, kInterpreter), TextNode(out, p.Interpreter)};
   return map;
 }
@@ -301,7 +302,8 @@ class HostsSplice {
     for (const auto& [name, host] : config_.Grouped) {
       auto was = before.find(name);
       if (was == before.end())
-        return utils::Error("yaml: host " + name + " is not in a group of hosts.yml; it is added to ungrouped");
+        return utils::Error("yaml: host " + name +
+                            " is not in a group of hosts.yml; it is added to ungrouped");
       if (was->second.Props == host.Props) continue;
       const Definition* first = nullptr;
       for (const Definition& def : walker.defs) {
@@ -310,7 +312,8 @@ class HostsSplice {
           break;
         }
       }
-      if (first->viaAlias) return aliasRefused(first->groupNode, "the group " + first->group + " of host " + name);
+      if (first->viaAlias)
+        return aliasRefused(first->groupNode, "the group " + first->group + " of host " + name);
       const yaml::Node* table = first->groupNode->Value(first->hostsPair)->Target();
       if (utils::Error err = updateHost(table, first->pair, was->second.Props, host.Props)) return err;
     }
@@ -380,7 +383,8 @@ class HostsSplice {
       const std::string& name = entry.first;
       if (hosts_.count(name)) continue;
       if (std::none_of(own.begin(), own.end(), [&](const Own& o) { return o.name == name; }))
-        return utils::Error("yaml: host " + name + " comes into hosts.yml by a merge (<<) and is not removed there");
+        return utils::Error("yaml: host " + name +
+                            " comes into hosts.yml by a merge (<<) and is not removed there");
     }
     std::vector<const THosts::value_type*> added;
     for (const auto& entry : hosts_) {
@@ -406,9 +410,8 @@ class HostsSplice {
                      [](const auto* a, const auto* b) { return HostNameLess(a->first, b->first); });
     // The host-name order of a table is kept where the table has it; an
     // operator's own order is never rearranged: new hosts go last then.
-    const bool ordered = std::is_sorted(own.begin(), own.end(), [](const Own& a, const Own& b) {
-      return HostNameLess(a.name, b.name);
-    });
+    const bool ordered = std::is_sorted(
+        own.begin(), own.end(), [](const Own& a, const Own& b) { return HostNameLess(a.name, b.name); });
     for (const auto* entry : added) {
       size_t at = table->Pairs();
       if (ordered) {
@@ -425,10 +428,12 @@ class HostsSplice {
 
   // The fields that changed, each replaced where it stands or, missing,
   // appended after the host's last key.
-  utils::Error updateHost(const yaml::Node* table, size_t pair, const THostProps& was, const THostProps& now) {
+  utils::Error updateHost(const yaml::Node* table, size_t pair, const THostProps& was,
+                          const THostProps& now) {
     const yaml::Node* host = table->Value(pair);
     if (host->IsAlias()) return aliasRefused(host, "host " + std::string(KeyName(table->Key(pair))));
-    if (yaml::Decoder::IsNull(host) || host->Pairs() == 0) return sp_.SetValue(table, pair, fullHost(out_, now));
+    if (yaml::Decoder::IsNull(host) || host->Pairs() == 0)
+      return sp_.SetValue(table, pair, fullHost(out_, now));
     struct Field {
       std::string_view key;
       bool changed;
@@ -457,18 +462,23 @@ class HostsSplice {
   yaml::Document out_;  // the new content
 };
 
+// The record of a document: the model's table and the hosts of the groups.
+utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc) {
+  yaml::Decoder d(yaml::Decoder::BudgetFor(doc));
+  tHostsConfig config;
+  decodeConfig(d, doc.root, &config);
+  if (utils::Error err = d.Finish()) return err;
+  GroupWalker groups;
+  if (utils::Error err = groups.Walk(doc.root)) return err;
+  config.Grouped = groupedHosts(groups, config.Ungrouped.Hosts, yaml::Decoder::BudgetFor(doc));
+  return config;
+}
+
 // Decodes the hosts of a whole text, as ReadHosts does.
 utils::Result<tHostsConfig> decodeText(std::string text) {
   auto doc = yaml::ParseText(std::move(text));
   if (!doc) return doc.error();
-  yaml::Decoder d(yaml::Decoder::BudgetFor(**doc));
-  tHostsConfig config;
-  decodeConfig(d, (*doc)->root, &config);
-  if (utils::Error err = d.Finish()) return err;
-  GroupWalker groups;
-  if (utils::Error err = groups.Walk((*doc)->root)) return err;
-  config.Grouped = groupedHosts(groups, config.Ungrouped.Hosts, yaml::Decoder::BudgetFor(**doc));
-  return config;
+  return decodeDocument(**doc);
 }
 
 }  // namespace
@@ -478,14 +488,9 @@ utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
   if (!text) return text.error();
   auto doc = yaml::ParseText(std::move(*text));
   if (!doc) return doc.error();
-  yaml::Decoder d(yaml::Decoder::BudgetFor(**doc));
-  tHostsConfig config;
-  decodeConfig(d, (*doc)->root, &config);
-  if (utils::Error err = d.Finish()) return err;
-  GroupWalker groups;
-  if (utils::Error err = groups.Walk((*doc)->root)) return err;
-  config.Grouped = groupedHosts(groups, config.Ungrouped.Hosts, yaml::Decoder::BudgetFor(**doc));
-  config.source = std::make_shared<HostsSource>(HostsSource{std::move(doc).value()});
+  auto config = decodeDocument(**doc);
+  if (!config) return config.error();
+  config->source = std::make_shared<HostsSource>(HostsSource{std::move(doc).value()});
   return config;
 }
 
@@ -500,7 +505,8 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
     return WriteYaml(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts))), path,
                      read ? std::string_view(read->trailing) : std::string_view());
   }
-  if (!read->spliceable) return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+  if (!read->spliceable)
+    return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
   HostsSplice splice(*read, config);
   if (utils::Error err = splice.Run()) return err;
   if (!splice.Changed()) return {};
@@ -525,8 +531,9 @@ std::vector<TInventoryHost> InventoryHosts(const tHostsConfig& config) {
   for (const auto& [name, props] : config.Ungrouped.Hosts) {
     if (!config.Grouped.count(name)) hosts.push_back({name, props, std::string(kUngrouped)});
   }
-  std::stable_sort(hosts.begin(), hosts.end(),
-                   [](const TInventoryHost& a, const TInventoryHost& b) { return HostNameLess(a.Name, b.Name); });
+  std::stable_sort(hosts.begin(), hosts.end(), [](const TInventoryHost& a, const TInventoryHost& b) {
+    return HostNameLess(a.Name, b.Name);
+  });
   return hosts;
 }
 

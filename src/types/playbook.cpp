@@ -153,10 +153,9 @@ yaml::Node* rolesNode(yaml::Document& out, const std::vector<std::string>& roles
 
 yaml::Node* fullPlay(yaml::Document& out, const Playbook& p) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  map->children = {plainKey(out, kHosts),    TextNode(out, p.Hosts),
-                   plainKey(out, kGatherFacts), BoolNode(out, p.GatherFacts),
-                   plainKey(out, kPreTasks), tasksNode(out, p.PreTasks),
-                   plainKey(out, kRoles),    rolesNode(out, p.Roles)};
+  map->children = {plainKey(out, kHosts),        TextNode(out, p.Hosts),   plainKey(out, kGatherFacts),
+                   BoolNode(out, p.GatherFacts), plainKey(out, kPreTasks), tasksNode(out, p.PreTasks),
+                   plainKey(out, kRoles),        rolesNode(out, p.Roles)};
   return map;
 }
 
@@ -237,7 +236,8 @@ class PlaySplice {
     if (list->IsAlias())
       return utils::Error("yaml: line " + std::to_string(list->line) +
                           ": the role list is an alias in playbook.yml and is not changed through it");
-    if (!list->IsSequence() || list->children.empty()) return set(play, kRoles, rolesNode(out_, after_.Roles));
+    if (!list->IsSequence() || list->children.empty())
+      return set(play, kRoles, rolesNode(out_, after_.Roles));
     // The items that name roles, with their places in the list.
     yaml::Decoder d(kBudget);
     std::vector<size_t> items;
@@ -321,14 +321,17 @@ utils::Result<Playbook> ReadPlaybook(const std::string& dir) {
 utils::Error WritePlaybook(const std::string& dir, const Playbook& play) {
   const std::string path = utils::JoinPath(dir, kPlaybookFile);
   const yaml::Document* read = play.source ? play.source->doc.get() : nullptr;
-  if (read == nullptr || read->root == nullptr || !read->root->IsSequence() || firstPlayIndex(read->root) < 0) {
+  if (read == nullptr || read->root == nullptr || !read->root->IsSequence() ||
+      firstPlayIndex(read->root) < 0) {
     // A file the tool creates: written whole.
     yaml::Document out;
     yaml::Node* root = out.NewNode(yaml::Kind::Sequence);
     root->children.push_back(fullPlay(out, play));
     return WriteYaml(root, path, read ? std::string_view(read->trailing) : std::string_view());
   }
-  if (!read->spliceable) return utils::Error("yaml: playbook.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+  if (!read->spliceable)
+    return utils::Error(
+        "yaml: playbook.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
   PlaySplice splice(*read, play);
   if (utils::Error err = splice.Run()) return err;
   if (!splice.Changed()) return {};

@@ -38,8 +38,8 @@ struct Props {
 struct Node {
   Kind kind = Kind::Scalar;
   Style style = Style::Auto;
-  bool flow = false;             // a collection written in flow style ([...] or {...})
-  int line = 0;                  // 1-based line in the file read, 0 for a new node
+  bool flow = false;  // a collection written in flow style ([...] or {...})
+  int line = 0;       // 1-based line in the file read, 0 for a new node
   // Where a node read stands in Document::text, in bytes: from its first
   // byte (anchor and tag included) to the end of its content. A block
   // collection ends where its last child does, a block scalar after its
@@ -135,9 +135,9 @@ class Document {
     if (chunks_.empty() || used_ == chunks_.back().capacity) {
       const size_t capacity =
           chunks_.empty() ? kFirstChunk : std::min(chunks_.back().capacity * 2, kLargestChunk);
-      chunks_.push_back(Chunk{std::unique_ptr<Node, FreeRaw>(
-                                  static_cast<Node*>(::operator new(capacity * sizeof(Node)))),
-                              capacity});
+      chunks_.push_back(
+          Chunk{std::unique_ptr<Node, FreeRaw>(static_cast<Node*>(::operator new(capacity * sizeof(Node)))),
+                capacity});
       used_ = 0;
     }
     ++count_;

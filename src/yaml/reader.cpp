@@ -134,7 +134,8 @@ bool onlyLineFeedBreaks(std::string_view text) {
        i = text.find_first_of("\r\xc2\xe2", i + 1)) {
     const std::string_view rest = text.substr(i);
     if (rest[0] == '\r' && (rest.size() < 2 || rest[1] != '\n')) return false;
-    if (rest.substr(0, 2) == "\xc2\x85" || rest.substr(0, 3) == "\xe2\x80\xa8" || rest.substr(0, 3) == "\xe2\x80\xa9")
+    if (rest.substr(0, 2) == "\xc2\x85" || rest.substr(0, 3) == "\xe2\x80\xa8" ||
+        rest.substr(0, 3) == "\xe2\x80\xa9")
       return false;
   }
   return true;
@@ -184,7 +185,8 @@ bool keepsBreaks(std::string_view text, size_t start) {
   size_t i = start;
   // Past the anchor and tag to the indicator.
   while (i < text.size() && text[i] != '|' && text[i] != '>' && text[i] != '\n') ++i;
-  for (++i; i < text.size() && (text[i] == '+' || text[i] == '-' || (text[i] >= '1' && text[i] <= '9')); ++i) {
+  for (++i; i < text.size() && (text[i] == '+' || text[i] == '-' || (text[i] >= '1' && text[i] <= '9'));
+       ++i) {
     if (text[i] == '+') return true;
   }
   return false;
@@ -211,8 +213,8 @@ class Builder {
           // libyaml ends a block scalar after its trailing blank lines;
           // its content ends with its last line that holds anything.
           std::string_view t = doc_.text;
-          while (n->end > n->start && (t[n->end - 1] == ' ' || t[n->end - 1] == '\t' || t[n->end - 1] == '\n' ||
-                                       t[n->end - 1] == '\r'))
+          while (n->end > n->start && (t[n->end - 1] == ' ' || t[n->end - 1] == '\t' ||
+                                       t[n->end - 1] == '\n' || t[n->end - 1] == '\r'))
             --n->end;
         }
         attach(n);
@@ -294,7 +296,9 @@ class Builder {
 
 }  // namespace
 
-utils::Result<std::shared_ptr<Document>> Parse(std::string_view input) { return ParseText(std::string(input)); }
+utils::Result<std::shared_ptr<Document>> Parse(std::string_view input) {
+  return ParseText(std::string(input));
+}
 
 utils::Result<std::shared_ptr<Document>> ParseText(std::string owned) {
   auto doc = std::make_shared<Document>();
@@ -303,7 +307,7 @@ utils::Result<std::shared_ptr<Document>> ParseText(std::string owned) {
   // UTF-16 (a byte-order mark of two bytes) reads, but its marks do not
   // map onto bytes that could be spliced.
   doc->spliceable = !(input.size() >= 2 && ((input[0] == '\xff' && input[1] == '\xfe') ||
-                                             (input[0] == '\xfe' && input[1] == '\xff'))) &&
+                                            (input[0] == '\xfe' && input[1] == '\xff'))) &&
                     onlyLineFeedBreaks(input);
   Parser parser(input);
   Builder builder(*doc);

@@ -22,16 +22,6 @@ bool validUtf8(std::string_view v) {
   return true;
 }
 
-std::string singleQuoted(std::string_view v) {
-  std::string out = "'";
-  for (char c : v) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 // A scalar for a flow context: the writer's form where it fits on one line
 // and holds no flow indicator; quotes otherwise.
 std::string flowScalar(const Node& n) {
@@ -43,7 +33,7 @@ std::string flowScalar(const Node& n) {
     const char first = t.text.empty() ? '\0' : t.text.front();
     if (first == '"' || first == '\'' || t.text.find_first_of(",[]{}") == std::string::npos) return t.text;
   }
-  return SingleQuotesAllowed(v) ? singleQuoted(v) : DoubleQuoted(v);
+  return SingleQuotesAllowed(v) ? SingleQuoted(v) : DoubleQuoted(v);
 }
 
 constexpr size_t kMaxFlowSimpleKey = 128;
@@ -143,8 +133,9 @@ const Node* Splicer::entryValue(const Node* c, size_t i) const {
 utils::Result<size_t> Splicer::dashOf(const Node* item) const {
   size_t i = item->start;
   while (i > 0 && isSpace(text_[i - 1])) --i;
-  if (i == 0 || text_[i - 1] != '-') return utils::Error("yaml: line " + std::to_string(item->line) +
-                                                         ": cannot find the dash of this list item");
+  if (i == 0 || text_[i - 1] != '-')
+    return utils::Error("yaml: line " + std::to_string(item->line) +
+                        ": cannot find the dash of this list item");
   return i - 1;
 }
 
@@ -160,7 +151,8 @@ utils::Result<size_t> Splicer::colonOf(const Node* map, size_t i) const {
     }
   }
   if (pos >= text_.size() || text_[pos] != ':')
-    return utils::Error("yaml: line " + std::to_string(map->Key(i)->line) + ": cannot find the colon of this key");
+    return utils::Error("yaml: line " + std::to_string(map->Key(i)->line) +
+                        ": cannot find the colon of this key");
   return pos;
 }
 
@@ -230,7 +222,8 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
   at = std::min(at, n);
   if (c->flow) {
     std::string entryText = key ? EmitFlow(key) + ": " + EmitFlow(value) : EmitFlow(value);
-    if (key && EmitFlow(key).size() > kMaxFlowSimpleKey) entryText = "? " + EmitFlow(key) + " : " + EmitFlow(value);
+    if (key && EmitFlow(key).size() > kMaxFlowSimpleKey)
+      entryText = "? " + EmitFlow(key) + " : " + EmitFlow(value);
     std::string sep = ", ";
     if (n == 1) {
       // One entry: a collection laid out over lines gets the next entry on
@@ -243,7 +236,8 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
       const Entry a = entry(c, j), b = entry(c, j + 1);
       std::string_view between = text_.substr(a.end, b.first - a.end);
       if (between.find('#') != std::string_view::npos || between.find(',') == std::string_view::npos) {
-        sep = between.find('\n') != std::string_view::npos ? "," + eol_ + std::string(column(b.first), ' ') : ", ";
+        sep = between.find('\n') != std::string_view::npos ? "," + eol_ + std::string(column(b.first), ' ')
+                                                           : ", ";
       } else {
         sep = std::string(between);
       }
@@ -367,12 +361,15 @@ utils::Error Splicer::SetValue(const Node* map, size_t i, const Node* value) {
   const Entry e = entry(map, i);
   const size_t keyColumn = column(e.first);
   if (isBlockCollection(old) && !old->IsAlias()) {
-    if (inline_) return utils::Error("yaml: line " + std::to_string(old->line) + ": cannot replace a block collection in place");
+    if (inline_)
+      return utils::Error("yaml: line " + std::to_string(old->line) +
+                          ": cannot replace a block collection in place");
     auto written = Emit(value);
     if (!written) return written.error();
     const Entry first = entry(old, 0), last = entry(old, entries(old) - 1);
     std::string lines = indented(*written, column(first.first));
-    if (last.end == text_.size() && !text_.empty() && text_.back() != '\n') lines.resize(lines.size() - eol_.size());
+    if (last.end == text_.size() && !text_.empty() && text_.back() != '\n')
+      lines.resize(lines.size() - eol_.size());
     add(first.start, last.end - first.start, std::move(lines));
     return utils::Error();
   }
@@ -421,7 +418,8 @@ std::string Splicer::Apply() const {
   std::vector<const Splice*> order;
   order.reserve(splices_.size());
   for (const Splice& s : splices_) order.push_back(&s);
-  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->offset < b->offset; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Splice* a, const Splice* b) { return a->offset < b->offset; });
   std::string out;
   size_t added = 0;
   for (const Splice* s : order) added += s->text.size();

@@ -80,7 +80,9 @@ bool literalAllowed(std::string_view v, const Facts& f) {
          !f.spaceBeforeBreak && !f.nonPrintable && !f.unicodeBreak;
 }
 
-std::string singleQuoted(std::string_view v) {
+}  // namespace
+
+std::string SingleQuoted(std::string_view v) {
   std::string out = "'";
   for (char c : v) {
     if (c == '\'') out += '\'';
@@ -89,6 +91,8 @@ std::string singleQuoted(std::string_view v) {
   out += '\'';
   return out;
 }
+
+namespace {
 
 std::string literalBlock(std::string_view v, int column) {
   std::string out = "|";
@@ -219,7 +223,7 @@ ScalarText FormatAuto(std::string_view v, int column) {
   }
   if (LooksLikeNonText(v)) return {DoubleQuoted(v), false};
   if (plainAllowed(v, f)) return {std::string(v), false};
-  if (singleAllowed(f)) return {singleQuoted(v), false};
+  if (singleAllowed(f)) return {SingleQuoted(v), false};
   return {DoubleQuoted(v), false};
 }
 
@@ -242,7 +246,7 @@ ScalarText FormatScalar(const Node& node, int column) {
       break;
     }
     case Style::SingleQuoted:
-      if (singleAllowed(analyse(v))) return {singleQuoted(v), false};
+      if (singleAllowed(analyse(v))) return {SingleQuoted(v), false};
       return {DoubleQuoted(v), false};
     case Style::DoubleQuoted:
       return {DoubleQuoted(v), false};

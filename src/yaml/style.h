@@ -38,5 +38,7 @@ bool PlainAllowed(std::string_view value);
 bool AutoIsPlain(std::string_view value);
 bool SingleQuotesAllowed(std::string_view value);
 std::string DoubleQuoted(std::string_view value);
+// The text between single quotes, each single quote inside written twice.
+std::string SingleQuoted(std::string_view value);
 
 }  // namespace yaml

@@ -38,32 +38,38 @@ const std::string kNewX =
 
 TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
   const std::vector<Shape> shapes = {
-      {"only ungrouped: as before", "ungrouped:\n  hosts:\n    web1: {ansible_host: a, ansible_port: 22}\n    db:\n",
-       "Хосты:\n - db [:0] ()\n - web1 [a:22] () *\n", "db\nweb1\n:0\n", "ungrouped:\n  hosts:\n    web1: {ansible_host: a, ansible_port: 22}\n",
-       "db",
+      {"only ungrouped: as before",
+       "ungrouped:\n  hosts:\n    web1: {ansible_host: a, ansible_port: 22}\n    db:\n",
+       "Хосты:\n - db [:0] ()\n - web1 [a:22] () *\n", "db\nweb1\n:0\n",
+       "ungrouped:\n  hosts:\n    web1: {ansible_host: a, ansible_port: 22}\n", "db",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
        "ansible_python_interpreter: /usr/bin/python3}\n    db:\n",
        "web1"},
       {"all.hosts", "all:\n  hosts:\n    web1:\n      ansible_host: a   # front\n      app: x\n    db: ~\n",
        "Хосты:\n - db [:0] () @all\n - web1 [a:0] () @all *\n", "db\nweb1\n:0\n",
        "all:\n  hosts:\n    web1:\n      ansible_host: a   # front\n      app: x\n", "db",
-       "all:\n  hosts:\n    web1:\n      ansible_host: 10.0.0.9   # front\n      app: x\n      ansible_port: 2222\n"
+       "all:\n  hosts:\n    web1:\n      ansible_host: 10.0.0.9   # front\n      app: x\n      ansible_port: "
+       "2222\n"
        "      ansible_user: deploy\n      ansible_python_interpreter: /usr/bin/python3\n    db: ~\n",
        "web1"},
       {"top-level groups and a new host",
        "web:\n  hosts:\n    web1:\n    web2:\n  vars: {tier: front}\ndb:\n  hosts:\n    db1:\n",
        "Хосты:\n - db1 [:0] () @db\n - web1 [:0] () @web *\n - web2 [:0] () @web\n", "db1\nweb1\nweb2\n:0\n",
        "web:\n  hosts:\n    web1:\n  vars: {tier: front}\ndb:\n  hosts:\n    db1:\n", "web2",
-       "web:\n  hosts:\n    web1:\n    web2:\n  vars: {tier: front}\ndb:\n  hosts:\n    db1:\nungrouped:\n  hosts:\n" +
+       "web:\n  hosts:\n    web1:\n    web2:\n  vars: {tier: front}\ndb:\n  hosts:\n    db1:\nungrouped:\n  "
+       "hosts:\n" +
            kNewX,
        "x"},
       {"children three deep; the group of the first definition",
-       "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n              hosts:\n"
+       "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n    "
+       "          hosts:\n"
        "                web1: {ansible_user: ops}\n",
        "Хосты:\n - web1 [:0] (ops) @fra *\n", "web1\n:0\n",
-       "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n              hosts: {}\n",
+       "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n    "
+       "          hosts: {}\n",
        "web1",
-       "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n              hosts:\n"
+       "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n    "
+       "          hosts:\n"
        "                web1: {ansible_user: deploy, ansible_host: 10.0.0.9, ansible_port: 2222, "
        "ansible_python_interpreter: /usr/bin/python3}\n",
        "web1"},
@@ -72,10 +78,12 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
        "Хосты:\n - db [:0] () @prod\n - web1 [:1] () @web *\n", "db\nweb1\n:0\n",
        "web:\n  hosts: {}\nprod:\n  hosts:\n    db:\n", "web1",
        "web:\n  hosts:\n    web1: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_user: deploy, "
-       "ansible_python_interpreter: /usr/bin/python3}\nprod:\n  hosts:\n    web1: {ansible_port: 2}\n    db:\n",
+       "ansible_python_interpreter: /usr/bin/python3}\nprod:\n  hosts:\n    web1: {ansible_port: 2}\n    "
+       "db:\n",
        "web1"},
       {"a host in ungrouped and in a group",
-       "ungrouped:\n  hosts:\n    web1: {ansible_host: u}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: g}\n",
+       "ungrouped:\n  hosts:\n    web1: {ansible_host: u}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: "
+       "g}\n",
        "Хосты:\n - a [:0] ()\n - web1 [u:0] () *\n", "a\nweb1\n:0\n",
        "ungrouped:\n  hosts:\n    a:\nweb:\n  hosts: {}\n", "web1",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
@@ -84,11 +92,12 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
       {"a flow-style group", "web: {hosts: {web1: {ansible_host: a}, web2: ~}, vars: {x: 1}}\n",
        "Хосты:\n - web1 [a:0] () @web *\n - web2 [:0] () @web\n", "web1\nweb2\n:0\n",
        "web: {hosts: {web1: {ansible_host: a}}, vars: {x: 1}}\n", "web2",
-       "web: {hosts: {web1: {ansible_host: a}, web2: {ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
+       "web: {hosts: {web1: {ansible_host: a}, web2: {ansible_host: 10.0.0.9, ansible_port: 2222, "
+       "ansible_user: deploy, "
        "ansible_python_interpreter: /usr/bin/python3}}, vars: {x: 1}}\n",
        "web2"},
-      {"an empty group", "web:\n  hosts:\ndb:\n  hosts:\n    db1:\n", "Хосты:\n - db1 [:0] () @db\n", "db1\n:0\n",
-       "web:\n  hosts:\ndb:\n  hosts: {}\n", "db1",
+      {"an empty group", "web:\n  hosts:\ndb:\n  hosts:\n    db1:\n", "Хосты:\n - db1 [:0] () @db\n",
+       "db1\n:0\n", "web:\n  hosts:\ndb:\n  hosts: {}\n", "db1",
        "web:\n  hosts:\ndb:\n  hosts:\n    db1:\n      ansible_host: 10.0.0.9\n      ansible_port: 2222\n"
        "      ansible_user: deploy\n      ansible_python_interpreter: /usr/bin/python3\n",
        "db1"},
@@ -110,7 +119,8 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
     EXPECT_EQ(ReadFile(dir / "hosts.yml"), s.removed) << s.what;
 
     WriteFile(dir / "hosts.yml", s.inventory);
-    auto added = RunTamrosk({"--verbose", "0", "hosts", "add", s.update, "10.0.0.9:2222", "deploy"}, InDir(dir.path()));
+    auto added = RunTamrosk({"--verbose", "0", "hosts", "add", s.update, "10.0.0.9:2222", "deploy"},
+                            InDir(dir.path()));
     EXPECT_EQ(added.status, 0) << s.what << added.out << added.err;
     EXPECT_EQ(ReadFile(dir / "hosts.yml"), s.updated) << s.what;
   }

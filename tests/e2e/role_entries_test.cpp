@@ -38,34 +38,39 @@ struct Shape {
 };
 
 std::string generated(const std::string& role) {
-  return "[info] Target Host: web\n/usr/bin/ansible-playbook -i hosts.yml -l web --extra-vars qv_install_" + role + "=true playbook.yml\n";
+  return "[info] Target Host: web\n/usr/bin/ansible-playbook -i hosts.yml -l web --extra-vars qv_install_" +
+         role + "=true playbook.yml\n";
 }
 
 TEST(RoleEntries, ShapesOfTheRoleList) {
   const std::string play = "- hosts: all\n" + kRoles;
   const std::string imported = "# site\n- ansible.builtin.import_playbook: base.yml\n- hosts: all\n" + kRoles;
   const std::vector<Shape> shapes = {
-      {"plain and mapping entries", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n", "common",
+      {"plain and mapping entries", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n",
+       "common",
        "- hosts: all\n  roles:\n    - role: nginx\n    - { role: certbot, tags: tls }\n    - name: app\n"
        "      vars:\n        port: 8080\n",
        play + "    - new_one\n", generated("common")},
-      {"a block mapping with role", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n", "nginx",
+      {"a block mapping with role", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n",
+       "nginx",
        "- hosts: all\n  roles:\n    - common\n    - { role: certbot, tags: tls }\n    - name: app\n"
        "      vars:\n        port: 8080\n",
        play + "    - new_one\n", generated("nginx")},
-      {"a flow mapping with role and tags", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n",
-       "certbot",
-       "- hosts: all\n  roles:\n    - common\n    - role: nginx\n    - name: app\n      vars:\n        port: 8080\n",
+      {"a flow mapping with role and tags", play,
+       "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n", "certbot",
+       "- hosts: all\n  roles:\n    - common\n    - role: nginx\n    - name: app\n      vars:\n        port: "
+       "8080\n",
        play + "    - new_one\n", generated("certbot")},
-      {"a mapping with name and vars", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n", "app",
-       "- hosts: all\n  roles:\n    - common\n    - role: nginx\n    - { role: certbot, tags: tls }\n",
+      {"a mapping with name and vars", play, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n",
+       "app", "- hosts: all\n  roles:\n    - common\n    - role: nginx\n    - { role: certbot, tags: tls }\n",
        play + "    - new_one\n", generated("app")},
-      {"an import entry first", imported, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n", "nginx",
+      {"an import entry first", imported, "Доступные роли:\n - common\n - nginx\n - certbot\n - app\n",
+       "nginx",
        "# site\n- ansible.builtin.import_playbook: base.yml\n- hosts: all\n  roles:\n    - common\n"
        "    - { role: certbot, tags: tls }\n    - name: app\n      vars:\n        port: 8080\n",
        imported + "    - new_one\n", generated("nginx")},
-      {"only imports", "- import_playbook: a.yml\n- include: b.yml\n", "в playbook.yml нет ни одного плея\n", "a", "",
-       "", "в playbook.yml нет ни одного плея\n"},
+      {"only imports", "- import_playbook: a.yml\n- include: b.yml\n", "в playbook.yml нет ни одного плея\n",
+       "a", "", "", "в playbook.yml нет ни одного плея\n"},
       {"a mapping with neither key", "- hosts: all\n  roles:\n    - {tags: x}\n",
        "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!map into string\n", "x", "", "",
        "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!map into string\n"},

@@ -103,7 +103,8 @@ void runCases(const std::vector<Case>& cases) {
     EXPECT_EQ(c.run(c.before), c.after) << c.what;
     EXPECT_EQ(c.run(crlf(c.before)), crlf(c.after)) << c.what << " (CRLF)";
     if (c.before.back() == '\n' && c.after.back() == '\n') {
-      EXPECT_EQ(c.run(noFinalLineFeed(c.before)), noFinalLineFeed(c.after)) << c.what << " (no final line feed)";
+      EXPECT_EQ(c.run(noFinalLineFeed(c.before)), noFinalLineFeed(c.after))
+          << c.what << " (no final line feed)";
     }
   }
 }
@@ -183,21 +184,23 @@ TEST(SpliceHosts, NewHostsTakeTheLayoutOfTheirTable) {
        "           ansible_user: deploy\n"
        "           ansible_python_interpreter: /usr/bin/python3\n"},
       {"a flow table gets a flow entry", "ungrouped:\n  hosts: {web: {ansible_host: 10.0.0.2}}  # flow\n",
-       onHosts(add("x")),
-       "ungrouped:\n  hosts: {web: {ansible_host: 10.0.0.2}, " + kXFlow + "}  # flow\n"},
+       onHosts(add("x")), "ungrouped:\n  hosts: {web: {ansible_host: 10.0.0.2}, " + kXFlow + "}  # flow\n"},
       {"a multi-line flow table copies its separator",
-       "ungrouped:\n  hosts: {\n    a: {ansible_port: 1},\n    b: {ansible_port: 2}\n  }\n", onHosts(add("x")),
-       "ungrouped:\n  hosts: {\n    a: {ansible_port: 1},\n    b: {ansible_port: 2},\n    " + kXFlow + "\n  }\n"},
+       "ungrouped:\n  hosts: {\n    a: {ansible_port: 1},\n    b: {ansible_port: 2}\n  }\n",
+       onHosts(add("x")),
+       "ungrouped:\n  hosts: {\n    a: {ansible_port: 1},\n    b: {ansible_port: 2},\n    " + kXFlow +
+           "\n  }\n"},
       {"an empty flow table becomes the writer's block", "ungrouped:\n  hosts: {}   # none yet\n",
        onHosts(add("x")), "ungrouped:\n  hosts:   # none yet\n" + kXBlock6},
-      {"a null table becomes the writer's block", "ungrouped:\n  hosts: ~\nall:\n  vars: {}\n", onHosts(add("x")),
-       "ungrouped:\n  hosts:\n" + kXBlock6 + "all:\n  vars: {}\n"},
+      {"a null table becomes the writer's block", "ungrouped:\n  hosts: ~\nall:\n  vars: {}\n",
+       onHosts(add("x")), "ungrouped:\n  hosts:\n" + kXBlock6 + "all:\n  vars: {}\n"},
       {"no ungrouped: added at the end of the document",
        "# groups only\nweb:\n  hosts:\n    w1:\n# the end\n", onHosts(add("x")),
        "# groups only\nweb:\n  hosts:\n    w1:\nungrouped:\n  hosts:\n" + kXBlock6 + "# the end\n"},
-      {"ungrouped without hosts: added at its end", "ungrouped:\n  vars:\n    a: 1\nweb: {}\n", onHosts(add("x")),
-       "ungrouped:\n  vars:\n    a: 1\n  hosts:\n" + kXBlock6 + "web: {}\n"},
-      {"a long name is an explicit key", "ungrouped:\n  hosts:\n    a:\n", onHosts(add(std::string(130, 'n'))),
+      {"ungrouped without hosts: added at its end", "ungrouped:\n  vars:\n    a: 1\nweb: {}\n",
+       onHosts(add("x")), "ungrouped:\n  vars:\n    a: 1\n  hosts:\n" + kXBlock6 + "web: {}\n"},
+      {"a long name is an explicit key", "ungrouped:\n  hosts:\n    a:\n",
+       onHosts(add(std::string(130, 'n'))),
        "ungrouped:\n  hosts:\n    a:\n    ? " + std::string(130, 'n') +
            "\n    : ansible_host: 10.0.0.9\n"
            "      ansible_port: 2222\n"
@@ -235,7 +238,8 @@ TEST(SpliceHosts, AnExistingHostGetsOnlyItsChangedFieldsInPlace) {
       {"a text with a line feed: a literal block where the line allows it",
        "ungrouped:\n  hosts:\n    web:\n      ansible_user: a\n      ansible_host: h  # note\n",
        onHosts(add("web", {"h", 0, "a\nb", ""})),
-       "ungrouped:\n  hosts:\n    web:\n      ansible_user: |-\n        a\n        b\n      ansible_host: h  # note\n"},
+       "ungrouped:\n  hosts:\n    web:\n      ansible_user: |-\n        a\n        b\n      ansible_host: h  "
+       "# note\n"},
       {"a text with a line feed before a comment: double quotes",
        "ungrouped:\n  hosts:\n    web:\n      ansible_user: a  # who\n",
        onHosts(add("web", {"", 0, "a\nb", ""})),
@@ -249,18 +253,20 @@ TEST(SpliceHosts, RemovalTakesTheEntryAndWhatItOwnsOnly) {
        "ungrouped:\n  hosts:\n    # web tier\n    web1: {ansible_port: 1}  # first\n"
        "    web2:\n      ansible_port: 2\n      # retired soon\n    # db tier\n    db:\n",
        onHosts(drop("web2")),
-       "ungrouped:\n  hosts:\n    # web tier\n    web1: {ansible_port: 1}  # first\n    # db tier\n    db:\n"},
+       "ungrouped:\n  hosts:\n    # web tier\n    web1: {ansible_port: 1}  # first\n    # db tier\n    "
+       "db:\n"},
       {"an empty value leaves no colon behind", "ungrouped:\n  hosts:\n    a:\n    b:\n", onHosts(drop("a")),
        "ungrouped:\n  hosts:\n    b:\n"},
       {"a blank run above and below: the one below goes",
        "ungrouped:\n  hosts:\n    a:\n\n    b:\n\n    c:\n", onHosts(drop("b")),
        "ungrouped:\n  hosts:\n    a:\n\n    c:\n"},
-      {"flow: the comma goes with the entry", "ungrouped:\n  hosts: {a: {}, b: {}, c: ~}\n", onHosts(drop("b")),
-       "ungrouped:\n  hosts: {a: {}, c: ~}\n"},
+      {"flow: the comma goes with the entry", "ungrouped:\n  hosts: {a: {}, b: {}, c: ~}\n",
+       onHosts(drop("b")), "ungrouped:\n  hosts: {a: {}, c: ~}\n"},
       {"flow: the last entry takes the comma before it", "ungrouped:\n  hosts: {a: {}, b: {}}\n",
        onHosts(drop("b")), "ungrouped:\n  hosts: {a: {}}\n"},
       {"the last host of a model-only file: hosts: {}",
-       "ungrouped:\n  hosts:\n    a:\n      ansible_port: 1\n", onHosts(drop("a")), "ungrouped:\n  hosts: {}\n"},
+       "ungrouped:\n  hosts:\n    a:\n      ansible_port: 1\n", onHosts(drop("a")),
+       "ungrouped:\n  hosts: {}\n"},
       {"the last host of a real inventory: the emptied keys go",
        "all:\n  vars: {x: 1}\nungrouped:\n  hosts:\n    a:\nweb:\n  hosts: {w: ~}\n", onHosts(drop("a")),
        "all:\n  vars: {x: 1}\nweb:\n  hosts: {w: ~}\n"},
@@ -280,8 +286,10 @@ const char* const kInventories[] = {
     "      ansible_python_interpreter: /usr/bin/python3\n",
     // hosts only under groups, comments on every level, aligned values
     "---\n# production\nall:\n  vars:   # shared\n    ansible_user: ops\n  children:\n    web:\n"
-    "      hosts:\n        web1: {ansible_host: 10.1.0.1}   # rack A\n        web2: {ansible_host: 10.1.0.2}\n"
-    "    db:\n      hosts:\n        # primary DB, do not touch\n        db1:\n          ansible_host:    10.2.0.1\n"
+    "      hosts:\n        web1: {ansible_host: 10.1.0.1}   # rack A\n        web2: {ansible_host: "
+    "10.1.0.2}\n"
+    "    db:\n      hosts:\n        # primary DB, do not touch\n        db1:\n          ansible_host:    "
+    "10.2.0.1\n"
     "          ansible_port:    5432\n\n# EOF\n",
     // anchors and merges, quoted keys, a flow table
     "ungrouped:\n  hosts:\n    \"b\": &base {ansible_port: 22, ansible_user: root}\n"
@@ -335,7 +343,8 @@ TEST(SpliceHosts, AddThenRemoveGivesBackTheFileAndOnlyInsertsLines) {
         const std::string added = changeHosts(text, add(name));
         // A flow table gets its entry inside a line.
         if (text.find("ungrouped: {") == std::string::npos) {
-          EXPECT_TRUE(onlyInsertsLines(text, added)) << text << "\n--- after adding " << name << ":\n" << added;
+          EXPECT_TRUE(onlyInsertsLines(text, added)) << text << "\n--- after adding " << name << ":\n"
+                                                     << added;
         }
         expectCommentsKept(text, added, "add " + name);
         EXPECT_EQ(changeHosts(added, drop(name)), text) << text;
@@ -414,9 +423,8 @@ TEST(SplicePlaybook, RolesComeAndGoInTheListsLayout) {
   runCases({
       {"a play without roles gets the key at its end", kPlay, onPlay(addRole("nginx")),
        kPlay + "  roles:\n    - nginx\n"},
-      {"a block list gets an item at its indentation",
-       kPlay + "  roles:\n  - common   # base\n  - web\n", onPlay(addRole("db")),
-       kPlay + "  roles:\n  - common   # base\n  - web\n  - db\n"},
+      {"a block list gets an item at its indentation", kPlay + "  roles:\n  - common   # base\n  - web\n",
+       onPlay(addRole("db")), kPlay + "  roles:\n  - common   # base\n  - web\n  - db\n"},
       {"a flow list gets a flow item", kPlay + "  roles: [common, web]\n", onPlay(addRole("a: b")),
        kPlay + "  roles: [common, web, 'a: b']\n"},
       {"a flow list with a trailing comma", kPlay + "  roles: [\n    common,\n  ]\n", onPlay(addRole("web")),
@@ -428,14 +436,13 @@ TEST(SplicePlaybook, RolesComeAndGoInTheListsLayout) {
        onPlay(dropRole("web")), kPlay + "  roles:\n    - common   # base\n    # keep me\n    - db\n"},
       {"flow: commas stay valid", kPlay + "  roles: [a, b, c]\n", onPlay(dropRole("a")),
        kPlay + "  roles: [b, c]\n"},
-      {"the last role of a play with more than the model: the key goes",
-       kPlay + "  roles:\n    - web\n", onPlay(dropRole("web")), kPlay},
+      {"the last role of a play with more than the model: the key goes", kPlay + "  roles:\n    - web\n",
+       onPlay(dropRole("web")), kPlay},
       {"the last role of a model-only play: roles: []",
        "- hosts: all\n  roles:\n    - web\n  gather_facts: yes\n", onPlay(dropRole("web")),
        "- hosts: all\n  roles: []\n  gather_facts: yes\n"},
-      {"only the first play changes",
-       "- hosts: a\n  roles: [x]\n- hosts: b\n  roles: [x]\n", onPlay(dropRole("x")),
-       "- hosts: a\n- hosts: b\n  roles: [x]\n"},
+      {"only the first play changes", "- hosts: a\n  roles: [x]\n- hosts: b\n  roles: [x]\n",
+       onPlay(dropRole("x")), "- hosts: a\n- hosts: b\n  roles: [x]\n"},
   });
 }
 
@@ -455,7 +462,8 @@ TEST(SplicePlaybook, AddThenRemoveGivesBackTheFile) {
           "- hosts: all\n  gather_facts: true\n  pre_tasks:\n    - name: Include vars\n"
           "      include_vars: vars/{{ inventory_hostname }}.vars.yml\n  roles:\n    - nginx\n",
       kPlay,
-      "---\n- hosts: db\n  vars:\n    x: &x 1\n  roles: [ common ]   # flow\n\n- import_playbook: other.yml\n",
+      "---\n- hosts: db\n  vars:\n    x: &x 1\n  roles: [ common ]   # flow\n\n- import_playbook: "
+      "other.yml\n",
       "- hosts: all\n  roles:\n  - role_a\n  # the end\n",
   };
   for (const std::string& playbook : playbooks) {
