@@ -72,6 +72,20 @@ void emitFlow(const Node* node, std::string& out) {
   }
 }
 
+// A copy of n whose texts that end with a line break are double-quoted: a
+// literal block at the very end of a file without a final line break would
+// lose that break.
+const Node* quoteFinalBreaks(Document& scratch, const Node* n) {
+  if (n->IsScalar()) {
+    if (n->style != Style::Auto || n->value.empty() || n->value.back() != '\n') return n;
+    return scratch.NewScalar(n->value, Style::DoubleQuoted);
+  }
+  if (n->IsAlias()) return n;
+  Node* copy = scratch.Copy(*n);
+  for (Node*& child : copy->children) child = const_cast<Node*>(quoteFinalBreaks(scratch, child));
+  return copy;
+}
+
 bool isBlockCollection(const Node* n) { return !n->flow && (n->IsMapping() || n->IsSequence()); }
 
 bool isEmptyCollection(const Node* n) { return (n->IsMapping() || n->IsSequence()) && n->children.empty(); }
@@ -253,6 +267,7 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
   Node* wrapper = scratch.NewNode(key ? Kind::Mapping : Kind::Sequence);
   if (key) wrapper->children.push_back(const_cast<Node*>(key));
   wrapper->children.push_back(const_cast<Node*>(value));
+  if (!text_.empty() && text_.back() != '\n') wrapper = const_cast<Node*>(quoteFinalBreaks(scratch, wrapper));
   auto written = Emit(wrapper);
   if (!written) return written.error();
   const Entry first = entry(c, 0);
@@ -405,6 +420,8 @@ utils::Error Splicer::SetValue(const Node* map, size_t i, const Node* value) {
   }
   // A collection with entries in place of a null or an empty one: in block
   // style on the lines below the key, the null and the blank before it gone.
+  Document scratch;
+  if (!text_.empty() && text_.back() != '\n') value = quoteFinalBreaks(scratch, value);
   auto written = Emit(value);
   if (!written) return written.error();
   size_t from = old->start;

@@ -468,9 +468,13 @@ TEST(SplicePlaybook, AddThenRemoveGivesBackTheFile) {
   };
   for (const std::string& playbook : playbooks) {
     for (const std::string& text : {playbook, crlf(playbook), noFinalLineFeed(playbook)}) {
-      const std::string added = changePlay(text, addRole("r"));
-      expectCommentsKept(text, added, "role create");
-      EXPECT_EQ(changePlay(added, dropRole("r")), text) << text << "\n--- added:\n" << added;
+      // A text ending with a line break, at the end of a file without one,
+      // is quoted: a literal block there would lose its break.
+      for (const std::string role : {"r", "two\nlines\n"}) {
+        const std::string added = changePlay(text, addRole(role));
+        expectCommentsKept(text, added, "role create");
+        EXPECT_EQ(changePlay(added, dropRole(role)), text) << text << "\n--- added:\n" << added;
+      }
     }
   }
 }
