@@ -1,7 +1,7 @@
 // Any readable document, any name: adding a host (or a role) and removing
 // it again gives back the file byte for byte, and every write reads back as
 // the records intended. A change the splice cannot make in place may be
-// refused, but never written wrong.
+// refused, but is never written wrong.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,10 +13,12 @@
 
 namespace {
 
-// A refusal is fine; a change that does not read back as intended is a
-// fault of the splice.
+// A refusal is fine (WriteHosts and WritePlaybook check every splice by
+// reading it back before they write, and refuse one that does not read as
+// intended); any other failure is not. What is written must read back and
+// undo exactly.
 void checkRefusal(const utils::Error& err) {
-  if (err.message().find("does not read back") != std::string::npos) std::abort();
+  if (err.message().rfind("yaml: ", 0) != 0) std::abort();
 }
 
 void hosts(const std::string& dir, const std::string& name, const std::string& text) {

@@ -230,7 +230,21 @@ void Splicer::insertLines(size_t pos, std::string lines) {
   add(pos, 0, std::move(lines));
 }
 
+// Entries are found by their keys' places; a key that is itself a
+// collection ("? [a, b]") has no place a splice can count on.
+utils::Error Splicer::plainKeys(const Node* c) const {
+  if (!c->IsMapping()) return utils::Error();
+  for (size_t i = 0; i < c->Pairs(); ++i) {
+    const Node* k = c->Key(i);
+    if (!k->IsScalar() && !k->IsAlias())
+      return utils::Error("yaml: line " + std::to_string(k->line) +
+                          ": a mapping with a key that is a collection is not changed in place");
+  }
+  return utils::Error();
+}
+
 utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const Node* value) {
+  if (utils::Error err = plainKeys(c)) return err;
   const size_t n = entries(c);
   if (n == 0) return utils::Error("yaml: cannot insert into an empty collection in place");
   at = std::min(at, n);
@@ -290,6 +304,7 @@ utils::Error Splicer::InsertItem(const Node* seq, size_t at, const Node* item) {
 }
 
 utils::Error Splicer::remove(const Node* c, size_t i) {
+  if (utils::Error err = plainKeys(c)) return err;
   const size_t n = entries(c);
   if (i >= n) return utils::Error();
   if (c->flow) {
@@ -336,6 +351,7 @@ utils::Error Splicer::RemovePair(const Node* map, size_t i) { return remove(map,
 utils::Error Splicer::RemoveItem(const Node* seq, size_t i) { return remove(seq, i); }
 
 utils::Error Splicer::EmptyValue(const Node* map, size_t i) {
+  if (utils::Error err = plainKeys(map)) return err;
   const Node* old = map->Value(i);
   if (old->IsAlias() || !isBlockCollection(old)) {
     Document scratch;
@@ -356,6 +372,7 @@ utils::Error Splicer::EmptyValue(const Node* map, size_t i) {
 }
 
 utils::Error Splicer::SetValue(const Node* map, size_t i, const Node* value) {
+  if (utils::Error err = plainKeys(map)) return err;
   const Node* old = map->Value(i);
   const bool inline_ = value->IsScalar() || value->IsAlias() || isEmptyCollection(value);
   if (map->flow) {

@@ -69,6 +69,7 @@ class Splicer {
   const Node* entryValue(const Node* collection, size_t i) const;
   size_t entries(const Node* collection) const;
   utils::Result<size_t> dashOf(const Node* item) const;
+  utils::Error plainKeys(const Node* collection) const;
   utils::Result<size_t> colonOf(const Node* map, size_t i) const;
 
   utils::Error insert(const Node* collection, size_t at, const Node* key, const Node* value);
