@@ -57,7 +57,7 @@ with open(d + "/roles.yml", "w") as f:
 with open(d + "/big.yml", "w") as f:
     f.write("ungrouped:\n  hosts:\n    a:\n      ansible_host: 10.0.0.1\n      notes: \"" + "x" * (100 << 20) + "\"\n")
 with open(d + "/tiny.yml", "w") as f:
-    f.write("- hosts: all\n  roles: [" + ", ".join("a" for _ in range(5 << 20 // 3)))  # unclosed
+    f.write("- hosts: all\n  roles: [" + ", ".join("a" for _ in range((10 << 20) // 3)))  # unclosed
 PY
 mkdir -p "$work/sp/roles"
 cp "$work/sp/hosts.yml" "$work/hosts.orig"
@@ -76,7 +76,7 @@ median() {
 	done
 	printf '%s\n' "${t[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
 }
-peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+peak() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -1; }
 
 report() {
 	local name=$1 floor=$2

@@ -375,6 +375,11 @@ class HostsSplice {
       std::string name;
       if (d.KeyText(key, &name)) own.push_back({std::move(name), i});
     }
+    // Own entries by name (a repeated key fails the read; a binary key and
+    // its text may both stand: the later one wins, as for the reader).
+    std::unordered_map<std::string_view, const Own*> byName;
+    byName.reserve(own.size());
+    for (const Own& o : own) byName[o.name] = &o;
     std::vector<size_t> removed;
     for (const Own& o : own) {
       if (!hosts_.count(o.name)) removed.push_back(o.pair);
@@ -382,17 +387,15 @@ class HostsSplice {
     for (const auto& entry : before) {
       const std::string& name = entry.first;
       if (hosts_.count(name)) continue;
-      if (std::none_of(own.begin(), own.end(), [&](const Own& o) { return o.name == name; }))
+      if (!byName.count(name))
         return utils::Error("yaml: host " + name +
                             " comes into hosts.yml by a merge (<<) and is not removed there");
     }
     std::vector<const THosts::value_type*> added;
     for (const auto& entry : hosts_) {
       auto was = before.find(entry.first);
-      const Own* mine = nullptr;
-      for (const Own& o : own) {
-        if (o.name == entry.first) mine = &o;  // the last one: it wins
-      }
+      auto found = byName.find(entry.first);
+      const Own* mine = found == byName.end() ? nullptr : found->second;
       if (was == before.end() || mine == nullptr) {
         if (was == before.end() || !(was->second == entry.second)) added.push_back(&entry);
         continue;
