@@ -45,19 +45,11 @@ std::string variableSafeName(const std::string& name) {
   return safe;
 }
 
-// White space as Unicode counts it, and the separators U+001C to U+001F
-// that Python's splitting of texts counts as well.
-bool isWhiteSpace(int rune) {
-  return (rune >= 0x09 && rune <= 0x0d) || (rune >= 0x1c && rune <= 0x20) || rune == 0x85 || rune == 0xa0 ||
-         rune == 0x1680 || (rune >= 0x2000 && rune <= 0x200a) || rune == 0x2028 || rune == 0x2029 ||
-         rune == 0x202f || rune == 0x205f || rune == 0x3000;
-}
-
 bool hasWhiteSpace(const std::string& text) {
   std::string_view rest = text;
   while (!rest.empty()) {
     size_t len = 1;
-    if (isWhiteSpace(utils::DecodeRune(rest, &len))) return true;
+    if (utils::IsPythonSpace(utils::DecodeRune(rest, &len))) return true;
     rest.remove_prefix(len);
   }
   return false;

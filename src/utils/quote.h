@@ -22,6 +22,11 @@ std::string BackquoteOrQuote(std::string_view text);
 // sets *len to the bytes it used; an invalid sequence gives -1 and *len 1.
 int DecodeRune(std::string_view text, size_t* len);
 
+// White space as Python's str.strip and str.split see it, and so Ansible
+// when it trims or splits what it is given: the ASCII white space, the
+// separators U+001C to U+001F, and the Unicode spaces and line breaks.
+bool IsPythonSpace(int rune);
+
 // Whether a code point is shown as it is by Quote.
 bool IsPrintRune(int rune);
 

@@ -101,14 +101,14 @@ check_eq "the EXAMPLES are the README's" "$readme_examples" \
 cat >"$WORK/bashrc" <<EOF
 PS1='$ '
 source /usr/share/bash-completion/bash_completion
-complete -p tamrosk >'$WORK/before' 2>&1
+complete -p tamrosk >/dev/null 2>&1; echo \$? >'$WORK/before'
 echo ok >'$WORK/bash-ready'
 EOF
 tmux_start env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 PATH="$ROOT/usr/bin:/usr/bin:/bin" \
 	XDG_DATA_DIRS="$ROOT/usr/share" bash --rcfile "$WORK/bashrc" -i
 wait_for_file "$WORK/bash-ready" || fail "interactive bash starts" "ready" "$(tmux_screen)"
 check_eq "bash: no completion for tamrosk before the first TAB" \
-	"bash: complete: tamrosk: no completion specification" "$(cat "$WORK/before")"
+	1 "$(cat "$WORK/before")"
 tmux_keys -l "tamrosk role rem"
 tmux_keys Tab
 wait_for_screen "tamrosk role remove"
