@@ -94,7 +94,7 @@ cli::Completion hostsRemoveValidateArgs(cli::Command&, const cli::Args&, std::st
   // Every host of every group once, in the order `hosts list` shows them.
   for (const types::TInventoryHost& host : types::InventoryHosts(*config)) {
     if (host.Name.starts_with(toComplete) && cli::CanBeTypedBack(host.Name))
-      completion.candidates.push_back(host.Name);
+      completion.candidates.push_back(std::string(host.Name));
   }
   return completion;
 }

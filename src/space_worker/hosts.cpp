@@ -57,9 +57,17 @@ utils::Error SpaceWorker::ListHosts() {
   // (web2 before web10); a host outside ungrouped names its group.
   std::string text = "Хосты:\n";
   for (const types::TInventoryHost& h : types::InventoryHosts(*config)) {
-    text += " - " + h.Name + " [" + h.Props.Host + ":" + std::to_string(h.Props.Port) + "] (" + h.Props.User +
-            ")";
-    if (h.Group != "ungrouped") text += " @" + h.Group;
+    for (std::string_view part : {std::string_view(" - "), h.Name, std::string_view(" ["),
+                                  std::string_view(h.Props->Host), std::string_view(":")})
+      text += part;
+    text += std::to_string(h.Props->Port);
+    text += "] (";
+    text += h.Props->User;
+    text += ")";
+    if (h.Group != "ungrouped") {
+      text += " @";
+      text += h.Group;
+    }
     if (h.Name == *defaultHost) text += " *";
     text += "\n";
   }

@@ -4,7 +4,7 @@ namespace types {
 
 std::string_view KeyName(const yaml::Node* key) {
   const yaml::Node* k = key->Target();
-  return k->IsScalar() ? std::string_view(k->value) : std::string_view();
+  return k->IsScalar() ? std::string_view(k->Text()) : std::string_view();
 }
 
 yaml::Node* TextNode(yaml::Document& out, const std::string& text) { return out.NewScalar(text); }

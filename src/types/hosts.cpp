@@ -64,7 +64,9 @@ void decodeHosts(yaml::Decoder& d, const yaml::Node* node, THosts* out) {
   forEachHost(d, n, [&](std::string name, const yaml::Node*, const yaml::Node* value) {
     THostProps props;
     decodeHost(d, value, &props);
-    (*out)[std::move(name)] = props;
+    // Tables are mostly in order: the hint makes each insert cheap then. A
+    // repeated name (reported already) takes the later value.
+    out->insert_or_assign(out->end(), std::move(name), std::move(props));
   });
 }
 
@@ -131,7 +133,7 @@ class GroupWalker {
       const yaml::Node* value = n->Value(i)->Target();
       const bool valueVia = via || n->Value(i)->IsAlias();
       if (key == kHosts && value->IsMapping() && depth == 0 && name == kUngrouped) {
-        modelOffset = std::min(modelOffset, value->start);
+        modelOffset = std::min(modelOffset, size_t{value->start});
       } else if (key == kHosts && value->IsMapping()) {
         for (size_t j = 0; j < value->Pairs(); ++j) {
           const yaml::Node* hostKey = value->Key(j);
@@ -218,9 +220,9 @@ yaml::Node* fieldKey(yaml::Document& out, std::string_view key) {
 
 yaml::Node* fullHost(yaml::Document& out, const THostProps& p) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  map->children = {fieldKey(out, kHost),        TextNode(out, p.Host),       fieldKey(out, kPort),
+  out.SetChildren(map, {fieldKey(out, kHost),        TextNode(out, p.Host),       fieldKey(out, kPort),
                    PortNode(out, p.Port),       fieldKey(out, kUser),        TextNode(out, p.User),
-                   fieldKey(out, kInterpreter), TextNode(out, p.Interpreter)};
+                   fieldKey(out, kInterpreter), TextNode(out, p.Interpreter)});
   return map;
 }
 
@@ -232,17 +234,17 @@ yaml::Node* fullTable(yaml::Document& out, const THosts& hosts) {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const auto* a, const auto* b) { return HostNameLess(a->first, b->first); });
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  map->children.reserve(2 * sorted.size());
+  out.ReserveChildren(map, 2 * sorted.size());
   for (const auto* entry : sorted) {
-    map->children.push_back(TextNode(out, entry->first));
-    map->children.push_back(fullHost(out, entry->second));
+    out.AddChild(map, TextNode(out, entry->first));
+    out.AddChild(map, fullHost(out, entry->second));
   }
   return map;
 }
 
 yaml::Node* oneKey(yaml::Document& out, std::string_view key, yaml::Node* value) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  map->children = {fieldKey(out, key), value};
+  out.SetChildren(map, {fieldKey(out, key), value});
   return map;
 }
 
@@ -530,9 +532,9 @@ bool HostNameLess(std::string_view a, std::string_view b) { return yaml::Natural
 std::vector<TInventoryHost> InventoryHosts(const tHostsConfig& config) {
   std::vector<TInventoryHost> hosts;
   hosts.reserve(config.Ungrouped.Hosts.size() + config.Grouped.size());
-  for (const auto& [name, grouped] : config.Grouped) hosts.push_back({name, grouped.Props, grouped.Group});
+  for (const auto& [name, grouped] : config.Grouped) hosts.push_back({name, &grouped.Props, grouped.Group});
   for (const auto& [name, props] : config.Ungrouped.Hosts) {
-    if (!config.Grouped.count(name)) hosts.push_back({name, props, std::string(kUngrouped)});
+    if (!config.Grouped.count(name)) hosts.push_back({name, &props, kUngrouped});
   }
   std::stable_sort(hosts.begin(), hosts.end(), [](const TInventoryHost& a, const TInventoryHost& b) {
     return HostNameLess(a.Name, b.Name);

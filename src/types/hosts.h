@@ -59,11 +59,12 @@ struct tHostsConfig {
 bool HostNameLess(std::string_view a, std::string_view b);
 
 // A host of the inventory as the host commands show it: the fields and
-// the group of its first definition.
+// the group of its first definition. It refers into the record it came
+// from, which must outlive it: a list of a large inventory copies nothing.
 struct TInventoryHost {
-  std::string Name;
-  THostProps Props;
-  std::string Group;  // "ungrouped" for the model's table
+  std::string_view Name;
+  const THostProps* Props;
+  std::string_view Group;  // "ungrouped" for the model's table
 };
 
 // Every host of config once, in host-name order.

@@ -47,7 +47,7 @@ void decodeTasks(yaml::Decoder& d, const yaml::Node* node, std::vector<Task>* ou
                  std::vector<const yaml::Node*>* nodes = nullptr) {
   const yaml::Node* n = d.Visit(node);
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectSequence(n, "[]types.Task")) return;
-  for (const yaml::Node* child : n->children) {
+  for (const yaml::Node* child : n->Children()) {
     const yaml::Node* item = d.Visit(child);
     if (item == nullptr) return;
     if (yaml::Decoder::IsNull(item)) continue;
@@ -98,7 +98,7 @@ bool isImport(const yaml::Node* entry) {
 void decodeRoles(yaml::Decoder& d, const yaml::Node* node, std::vector<std::string>* out) {
   const yaml::Node* n = d.Visit(node);
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectSequence(n, "[]string")) return;
-  out->reserve(out->size() + n->children.size());
+  out->reserve(out->size() + n->Children().size());
   d.ForEachItem(n, [&](const yaml::Node* item) { out->push_back(roleName(d, item)); });
 }
 
@@ -120,8 +120,8 @@ void decodePlay(yaml::Decoder& d, const yaml::Node* n, Playbook* out) {
 // Index of the first play among the children of the root sequence: the
 // first element that is not null. -1 when there is none.
 int firstPlayIndex(const yaml::Node* root) {
-  for (size_t i = 0; i < root->children.size(); ++i) {
-    if (!yaml::Decoder::IsNull(root->children[i]) && !isImport(root->children[i])) return static_cast<int>(i);
+  for (size_t i = 0; i < root->Children().size(); ++i) {
+    if (!yaml::Decoder::IsNull(root->Children()[i]) && !isImport(root->Children()[i])) return static_cast<int>(i);
   }
   return -1;
 }
@@ -133,29 +133,29 @@ yaml::Node* plainKey(yaml::Document& out, std::string_view key) {
 
 yaml::Node* taskNode(yaml::Document& out, const Task& t) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  map->children = {plainKey(out, kName), TextNode(out, t.Name), plainKey(out, kIncludeVars),
-                   TextNode(out, t.IncludeVars)};
+  out.SetChildren(map, {plainKey(out, kName), TextNode(out, t.Name), plainKey(out, kIncludeVars),
+                   TextNode(out, t.IncludeVars)});
   return map;
 }
 
 yaml::Node* tasksNode(yaml::Document& out, const std::vector<Task>& tasks) {
   yaml::Node* seq = out.NewNode(yaml::Kind::Sequence);
-  for (const Task& t : tasks) seq->children.push_back(taskNode(out, t));
+  for (const Task& t : tasks) out.AddChild(seq, taskNode(out, t));
   return seq;
 }
 
 yaml::Node* rolesNode(yaml::Document& out, const std::vector<std::string>& roles) {
   yaml::Node* seq = out.NewNode(yaml::Kind::Sequence);
-  seq->children.reserve(roles.size());
-  for (const std::string& r : roles) seq->children.push_back(TextNode(out, r));
+  out.ReserveChildren(seq, roles.size());
+  for (const std::string& r : roles) out.AddChild(seq, TextNode(out, r));
   return seq;
 }
 
 yaml::Node* fullPlay(yaml::Document& out, const Playbook& p) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  map->children = {plainKey(out, kHosts),        TextNode(out, p.Hosts),   plainKey(out, kGatherFacts),
+  out.SetChildren(map, {plainKey(out, kHosts),        TextNode(out, p.Hosts),   plainKey(out, kGatherFacts),
                    BoolNode(out, p.GatherFacts), plainKey(out, kPreTasks), tasksNode(out, p.PreTasks),
-                   plainKey(out, kRoles),        rolesNode(out, p.Roles)};
+                   plainKey(out, kRoles),        rolesNode(out, p.Roles)});
   return map;
 }
 
@@ -167,14 +167,14 @@ bool isModelKey(std::string_view k, std::initializer_list<std::string_view> keys
 // keys, tasks of their two. Such a file keeps "roles: []" when its last
 // role goes.
 bool modelOnly(const yaml::Node* root, const yaml::Node* play) {
-  if (root->children.size() != 1) return false;
+  if (root->Children().size() != 1) return false;
   for (size_t i = 0; i < play->Pairs(); ++i) {
     const std::string_view k = KeyName(play->Key(i));
     if (!isModelKey(k, kPlayOrder)) return false;
     if (k != kPreTasks) continue;
     const yaml::Node* tasks = play->Value(i)->Target();
     if (!tasks->IsSequence()) continue;
-    for (const yaml::Node* t : tasks->children) {
+    for (const yaml::Node* t : tasks->Children()) {
       const yaml::Node* task = t->Target();
       if (!task->IsMapping()) continue;
       for (size_t j = 0; j < task->Pairs(); ++j) {
@@ -196,7 +196,7 @@ class PlaySplice {
   utils::Error Run() {
     const yaml::Node* root = doc_.root;
     const int first = firstPlayIndex(root);
-    const yaml::Node* play = root->children[static_cast<size_t>(first)];
+    const yaml::Node* play = root->Children()[static_cast<size_t>(first)];
     if (play->IsAlias())
       return utils::Error("yaml: line " + std::to_string(play->line) +
                           ": the play is an alias in playbook.yml and is not changed through it");
@@ -236,14 +236,14 @@ class PlaySplice {
     if (list->IsAlias())
       return utils::Error("yaml: line " + std::to_string(list->line) +
                           ": the role list is an alias in playbook.yml and is not changed through it");
-    if (!list->IsSequence() || list->children.empty())
+    if (!list->IsSequence() || list->Children().empty())
       return set(play, kRoles, rolesNode(out_, after_.Roles));
     // The items that name roles, with their places in the list.
     yaml::Decoder d(kBudget);
     std::vector<size_t> items;
     std::vector<std::string> names;
-    for (size_t i = 0; i < list->children.size(); ++i) {
-      const yaml::Node* item = list->children[i];
+    for (size_t i = 0; i < list->Children().size(); ++i) {
+      const yaml::Node* item = list->Children()[i];
       if (yaml::Decoder::IsNull(item)) continue;
       items.push_back(i);
       names.push_back(roleName(d, item));
@@ -258,14 +258,14 @@ class PlaySplice {
            names[names.size() - 1 - suffix] == want[want.size() - 1 - suffix])
       ++suffix;
     const size_t removedCount = names.size() - prefix - suffix;
-    if (want.empty() && removedCount == list->children.size()) {
+    if (want.empty() && removedCount == list->Children().size()) {
       if (modelOnly(root, play) || play->Pairs() == 1) return sp_.EmptyValue(play, static_cast<size_t>(k));
       return sp_.RemovePair(play, static_cast<size_t>(k));
     }
     for (size_t i = prefix; i < names.size() - suffix; ++i) {
       if (utils::Error err = sp_.RemoveItem(list, items[i])) return err;
     }
-    const size_t at = prefix < names.size() ? items[prefix] : list->children.size();
+    const size_t at = prefix < names.size() ? items[prefix] : list->Children().size();
     for (size_t i = prefix; i < want.size() - suffix; ++i) {
       if (utils::Error err = sp_.InsertItem(list, at, TextNode(out_, want[i]))) return err;
     }
@@ -326,7 +326,7 @@ utils::Error WritePlaybook(const std::string& dir, const Playbook& play) {
     // A file the tool creates: written whole.
     yaml::Document out;
     yaml::Node* root = out.NewNode(yaml::Kind::Sequence);
-    root->children.push_back(fullPlay(out, play));
+    out.AddChild(root, fullPlay(out, play));
     return WriteYaml(root, path, read ? std::string_view(read->trailing) : std::string_view());
   }
   if (!read->spliceable)

@@ -30,8 +30,8 @@ bool isMergeKey(const Node* key) {
 // which must outlive the result.
 std::string_view keyIdentity(const Node* key, std::forward_list<std::string>& store) {
   std::string bytes;
-  if (key->Tag().empty() || Resolve(*key) != Type::Binary || !DecodeBase64(key->value, &bytes))
-    return key->value;
+  if (key->Tag().empty() || Resolve(*key) != Type::Binary || !DecodeBase64(key->Text(), &bytes))
+    return key->Text();
   return store.emplace_front(std::move(bytes));
 }
 
@@ -69,7 +69,7 @@ void Decoder::problem(const Node* node, std::string text) {
 void Decoder::TypeError(const Node* node, std::string_view type) {
   const Node* n = node->Target();
   std::string text = "cannot unmarshal " + ShortTag(*n);
-  if (n->IsScalar()) text += " `" + cutValue(n->value) + "`";
+  if (n->IsScalar()) text += " `" + cutValue(n->Text()) + "`";
   text += " into ";
   text += type;
   problem(n, std::move(text));
@@ -98,7 +98,7 @@ void Decoder::checkRepeatedKeys(const Node* map) {
   // by hash.
   std::forward_list<std::string> decoded;  // stable, and nothing allocated while empty
   auto repeated = [&](const Node* key, int firstLine) {
-    problem(key, "mapping key " + utils::Quote(key->value) + " already defined at line " +
+    problem(key, "mapping key " + utils::Quote(key->Text()) + " already defined at line " +
                      std::to_string(firstLine));
   };
   constexpr size_t kSmall = 16;
@@ -111,7 +111,7 @@ void Decoder::checkRepeatedKeys(const Node* map) {
         if (!earlier->IsScalar()) continue;
         // Tags are rare: most keys compare by their text alone.
         const bool same = key->Tag().empty() && earlier->Tag().empty()
-                              ? earlier->value == key->value
+                              ? earlier->Text() == key->Text()
                               : keyIdentity(earlier, decoded) == keyIdentity(key, decoded);
         if (same) {
           repeated(key, earlier->line);
@@ -185,7 +185,7 @@ void Decoder::mergeInto(const Node* value, const std::function<void(const Node*,
   }
   if (v->IsSequence()) {
     // Earlier sources win: they take their keys first.
-    for (const Node* child : v->children) {
+    for (const Node* child : v->Children()) {
       const Node* item = Visit(child);
       if (item == nullptr) return;
       if (!item->IsMapping()) {
@@ -200,7 +200,7 @@ void Decoder::mergeInto(const Node* value, const std::function<void(const Node*,
 }
 
 void Decoder::ForEachItem(const Node* seq, const std::function<void(const Node*)>& fn) {
-  for (const Node* child : seq->children) {
+  for (const Node* child : seq->Children()) {
     const Node* item = Visit(child);
     if (item == nullptr) return;
     if (IsNull(item)) continue;
@@ -217,14 +217,14 @@ void Decoder::Text(const Node* node, std::string* out, std::string_view type) {
   }
   if (Resolve(*n) == Type::Binary) {
     std::string bytes;
-    if (!DecodeBase64(n->value, &bytes)) {
+    if (!DecodeBase64(n->Text(), &bytes)) {
       problem(n, "!!binary value contains invalid base64 data");
       return;
     }
     *out = std::move(bytes);
     return;
   }
-  *out = n->value;
+  *out = n->Text();
 }
 
 void Decoder::Uint16(const Node* node, uint16_t* out) {
@@ -233,13 +233,13 @@ void Decoder::Uint16(const Node* node, uint16_t* out) {
   if (n->IsScalar()) {
     Type type = Resolve(*n);
     if (type == Type::Int) {
-      auto v = ParseInteger(n->value);
+      auto v = ParseInteger(n->Text());
       if (v && !v->overflow && (v->magnitude == 0 || !v->negative) && v->magnitude <= 65535) {
         *out = static_cast<uint16_t>(v->magnitude);
         return;
       }
     } else if (type == Type::Float) {
-      auto v = ParseFloat(n->value);
+      auto v = ParseFloat(n->Text());
       if (v && std::isfinite(*v)) {
         double cut = std::trunc(*v);
         if (cut >= 0 && cut <= 65535) {
@@ -259,10 +259,10 @@ void Decoder::Bool(const Node* node, bool* out) {
     Type type = Resolve(*n);
     std::optional<bool> v;
     if (type == Type::Bool) {
-      v = ParseBool(n->value);
-      if (!v) v = ParseBool11(n->value);
+      v = ParseBool(n->Text());
+      if (!v) v = ParseBool11(n->Text());
     } else if (type == Type::Str) {
-      v = ParseBool11(n->value);
+      v = ParseBool11(n->Text());
     }
     if (v) {
       *out = *v;

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "yaml/arena.h"
 
 namespace yaml {
 
@@ -33,8 +38,14 @@ struct Props {
 
 // A node of the tree. Nodes live in a Document's arena and refer to each
 // other by plain pointers; a tree may use nodes of other documents when it
-// keeps them alive (Document::KeepAlive). New fields (comments, say) can be
-// added here and to the writer without touching the users of the tree.
+// keeps them alive (Document::KeepAlive).
+//
+// A node is small on purpose (40 bytes): a large inventory holds a million
+// of them, and every byte of a node is paid in page faults by each command,
+// TAB completion included. A scalar's text is a view: of the file's own
+// bytes where they are the text unescaped (most scalars), else of a copy in
+// the document. Children are one array in the document. Both are set
+// through the Document, which owns what they point to.
 struct Node {
   Kind kind = Kind::Scalar;
   Style style = Style::Auto;
@@ -45,11 +56,27 @@ struct Node {
   // collection ends where its last child does, a block scalar after its
   // last line of content (a kept "+" block: at the start of the line after
   // its kept line ends); comments after a node are never part of it.
-  size_t start = 0;
-  size_t end = 0;
-  std::string value;             // the text of a scalar
-  std::vector<Node*> children;   // items; key, value, key, value...; an alias's target
+  uint32_t start = 0;
+  uint32_t end = 0;
+
+ private:
+  friend class Document;
+  uint32_t size_ = 0;      // bytes of a scalar's text, or children
+  uint32_t capacity_ = 0;  // children room, for nodes being built
+  const void* data_ = nullptr;
+
+ public:
   const Props* props = nullptr;  // tag and anchor, rarely present: kept apart to keep nodes small
+
+  // The text of a scalar (empty for any other node).
+  std::string_view Text() const {
+    return kind == Kind::Scalar ? std::string_view(static_cast<const char*>(data_), size_) : std::string_view();
+  }
+  // Items; key, value, key, value...; an alias's target.
+  std::span<Node* const> Children() const {
+    if (kind == Kind::Scalar) return {};
+    return {static_cast<Node* const*>(data_), size_};
+  }
 
   // The explicit tag in full form ("tag:yaml.org,2002:str"), or empty.
   std::string_view Tag() const { return props ? std::string_view(props->tag) : std::string_view(); }
@@ -61,25 +88,21 @@ struct Node {
   bool IsMapping() const { return kind == Kind::Mapping; }
   bool IsAlias() const { return kind == Kind::Alias; }
   // Number of key-value pairs of a mapping.
-  size_t Pairs() const { return children.size() / 2; }
-  Node* Key(size_t i) const { return children[2 * i]; }
-  Node* Value(size_t i) const { return children[2 * i + 1]; }
-  // The node an alias stands for; the node itself otherwise.
-  const Node* Target() const { return kind == Kind::Alias ? children[0] : this; }
+  size_t Pairs() const { return Children().size() / 2; }
+  Node* Key(size_t i) const { return Children()[2 * i]; }
+  Node* Value(size_t i) const { return Children()[2 * i + 1]; }
+  // The node an alias stands for; the node itself otherwise. An alias's
+  // name is its target's anchor.
+  const Node* Target() const { return kind == Kind::Alias ? Children()[0] : this; }
 };
 
-// Owns nodes. The root is null for a file that holds no document.
+// Owns nodes, their children arrays and the texts they do not share with
+// Document::text. The root is null for a file that holds no document.
 class Document {
  public:
   Document() = default;
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
-  ~Document() {
-    for (size_t c = 0; c < chunks_.size(); ++c) {
-      const size_t built = c + 1 == chunks_.size() ? used_ : chunks_[c].capacity;
-      std::destroy_n(chunks_[c].nodes.get(), built);
-    }
-  }
 
   Node* root = nullptr;
   // The text the tree was read from, byte for byte; edits are splices of it.
@@ -93,16 +116,51 @@ class Document {
   std::string trailing;
 
   Node* NewNode(Kind kind) {
-    Node* n = new (slot()) Node;
+    Node* n = new (allocate(sizeof(Node), alignof(Node))) Node;
     n->kind = kind;
+    ++count_;
     return n;
   }
-  // A scalar whose style the writer chooses.
-  Node* NewScalar(std::string value, Style style = Style::Auto) {
+  // A scalar whose style the writer chooses; its text is copied.
+  Node* NewScalar(std::string_view value, Style style = Style::Auto) {
     Node* n = NewNode(Kind::Scalar);
-    n->value = std::move(value);
+    SetText(n, value);
     n->style = style;
     return n;
+  }
+  // Sets a scalar's text to a copy of value.
+  void SetText(Node* n, std::string_view value) {
+    char* copy = static_cast<char*>(allocate(value.size(), 1));
+    if (!value.empty()) std::memcpy(copy, value.data(), value.size());
+    ShareText(n, std::string_view(copy, value.size()));
+  }
+  // Sets a scalar's text to value, which must live as long as this
+  // document (a part of text, say).
+  void ShareText(Node* n, std::string_view value) {
+    n->data_ = value.data();
+    n->size_ = static_cast<uint32_t>(value.size());
+  }
+  // Sets the children of a collection (or an alias's target).
+  void SetChildren(Node* n, std::span<Node* const> children) {
+    Node** a = array(children.size());
+    if (!children.empty()) std::memcpy(a, children.data(), children.size() * sizeof(Node*));
+    n->data_ = a;
+    n->size_ = n->capacity_ = static_cast<uint32_t>(children.size());
+  }
+  void SetChildren(Node* n, std::initializer_list<Node*> children) {
+    SetChildren(n, std::span<Node* const>(children.begin(), children.size()));
+  }
+  // Makes room for at least room children in all.
+  void ReserveChildren(Node* n, size_t room) {
+    if (room <= n->capacity_) return;
+    Node** a = array(room);
+    if (n->size_) std::memcpy(a, n->data_, n->size_ * sizeof(Node*));
+    n->data_ = a;
+    n->capacity_ = static_cast<uint32_t>(room);
+  }
+  void AddChild(Node* n, Node* child) {
+    if (n->size_ == n->capacity_) ReserveChildren(n, n->capacity_ ? 2 * size_t{n->capacity_} : 4);
+    static_cast<Node**>(const_cast<void*>(n->data_))[n->size_++] = child;
   }
   // Props owned by this document; null when both are empty.
   const Props* NewProps(std::string_view tag, std::string_view anchor, const Node* origin = nullptr) {
@@ -110,43 +168,26 @@ class Document {
     props_.push_back(Props{std::string(tag), std::string(anchor), origin});
     return &props_.back();
   }
-  // A shallow copy of node: the same children, owned by this document.
-  Node* Copy(const Node& node) { return new (slot()) Node(node); }
+  // A shallow copy of node: the same text and children, owned by this
+  // document. Its children array is shared until it is set again.
+  Node* Copy(const Node& node) {
+    Node* n = new (allocate(sizeof(Node), alignof(Node))) Node(node);
+    n->capacity_ = 0;  // a shared array is never grown in place
+    ++count_;
+    return n;
+  }
   // Keeps another document alive as long as this one, for trees that use
   // its nodes.
   void KeepAlive(std::shared_ptr<const Document> other) { others_.push_back(std::move(other)); }
   size_t size() const { return count_; }
 
  private:
-  // Nodes come from chunks that never move, so pointers to them stay valid.
-  // A node is built only when it is handed out: memory never written is
-  // never paged in, and completion requests, which start the program on
-  // every TAB, pay in page faults for every page they touch.
-  struct FreeRaw {
-    void operator()(Node* p) const { ::operator delete(p); }
-  };
-  struct Chunk {
-    std::unique_ptr<Node, FreeRaw> nodes;
-    size_t capacity;
-  };
-  static constexpr size_t kFirstChunk = 32;
-  static constexpr size_t kLargestChunk = 4096;
-  void* slot() {
-    if (chunks_.empty() || used_ == chunks_.back().capacity) {
-      const size_t capacity =
-          chunks_.empty() ? kFirstChunk : std::min(chunks_.back().capacity * 2, kLargestChunk);
-      chunks_.push_back(
-          Chunk{std::unique_ptr<Node, FreeRaw>(static_cast<Node*>(::operator new(capacity * sizeof(Node)))),
-                capacity});
-      used_ = 0;
-    }
-    ++count_;
-    return chunks_.back().nodes.get() + used_++;
-  }
+  Node** array(size_t n) { return static_cast<Node**>(allocate(n * sizeof(Node*), alignof(Node*))); }
 
-  std::vector<Chunk> chunks_;
+  void* allocate(size_t bytes, size_t align) { return arena_.Allocate(bytes, align); }
+
+  Arena arena_;
   size_t count_ = 0;
-  size_t used_ = 0;  // nodes built in the last chunk
   std::deque<Props> props_;
   std::vector<std::shared_ptr<const Document>> others_;
 };

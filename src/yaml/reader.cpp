@@ -204,11 +204,11 @@ class Builder {
       case YAML_SCALAR_EVENT: {
         Node* n = doc_.NewNode(Kind::Scalar);
         n->line = lineOf(e);
-        n->value.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
         n->style = styleOf(e.data.scalar.style);
         n->props = doc_.NewProps(text(e.data.scalar.tag), text(e.data.scalar.anchor));
         n->start = offsets_(e.start_mark.index);
         n->end = offsets_(e.end_mark.index);
+        setText(n, std::string_view(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length));
         if ((n->style == Style::Literal || n->style == Style::Folded) && !keepsBreaks(doc_.text, n->start)) {
           // libyaml ends a block scalar after its trailing blank lines;
           // its content ends with its last line that holds anything.
@@ -233,39 +233,41 @@ class Builder {
         n->start = offsets_(e.start_mark.index);
         n->flow = seq ? e.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
                       : e.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
-        n->children.reserve(seq ? 4 : 8);  // most are small records: one allocation
         n->props = seq ? doc_.NewProps(text(e.data.sequence_start.tag), text(e.data.sequence_start.anchor))
                        : doc_.NewProps(text(e.data.mapping_start.tag), text(e.data.mapping_start.anchor));
         attach(n);
-        open_.push_back(n);
+        open_.push_back({n, pending_.size()});
         return utils::Error();
       }
       case YAML_SEQUENCE_END_EVENT:
       case YAML_MAPPING_END_EVENT: {
-        Node* n = open_.back();
+        auto [n, first] = open_.back();
         open_.pop_back();
+        // The children wait on one stack while their collection is open,
+        // and move into one array of the document when it closes.
+        doc_.SetChildren(n, std::span<Node* const>(pending_.data() + first, pending_.size() - first));
+        pending_.resize(first);
         // A block collection's end event stands on the token after it,
         // past comments and blank lines: it ends with its last child.
         if (n->flow)
           n->end = offsets_(e.end_mark.index);
         else
-          n->end = n->children.empty() ? n->start : n->children.back()->end;
+          n->end = n->Children().empty() ? n->start : n->Children().back()->end;
         registerAnchor(n);
         return utils::Error();
       }
       case YAML_ALIAS_EVENT: {
-        std::string name(text(e.data.alias.anchor));
+        std::string_view name = text(e.data.alias.anchor);
         auto it = anchors_.find(name);
         if (it == anchors_.end()) {
-          return utils::Error("yaml: line " + std::to_string(lineOf(e)) + ": unknown anchor '" + name +
-                              "' referenced");
+          return utils::Error("yaml: line " + std::to_string(lineOf(e)) + ": unknown anchor '" +
+                              std::string(name) + "' referenced");
         }
         Node* n = doc_.NewNode(Kind::Alias);
         n->line = lineOf(e);
         n->start = offsets_(e.start_mark.index);
         n->end = offsets_(e.end_mark.index);
-        n->value = name;
-        n->children.push_back(it->second);
+        doc_.SetChildren(n, {it->second});
         attach(n);
         return utils::Error();
       }
@@ -275,11 +277,26 @@ class Builder {
   }
 
  private:
+  // A scalar's text is a view of the file where the file holds it as is,
+  // which is where it ends (plain) or ends before its closing quote; any
+  // other text (escaped, folded, a block) is copied.
+  void setText(Node* n, std::string_view value) {
+    const std::string_view t = doc_.text;
+    const size_t quote = n->style == Style::SingleQuoted || n->style == Style::DoubleQuoted ? 1 : 0;
+    if (n->end <= t.size() && n->end >= n->start + value.size() + 2 * quote) {
+      const std::string_view there = t.substr(n->end - quote - value.size(), value.size());
+      if (there == value) {
+        doc_.ShareText(n, there);
+        return;
+      }
+    }
+    doc_.SetText(n, value);
+  }
   void attach(Node* n) {
     if (open_.empty()) {
       doc_.root = n;
     } else {
-      open_.back()->children.push_back(n);
+      pending_.push_back(n);
     }
   }
   // An anchor names its node from the node's end on; a later anchor of the
@@ -290,8 +307,13 @@ class Builder {
 
   Document& doc_;
   ByteOffsets offsets_;
-  std::vector<Node*> open_;
-  std::unordered_map<std::string, Node*> anchors_;
+  struct Open {
+    Node* node;
+    size_t first;  // where its children start in pending_
+  };
+  std::vector<Open> open_;
+  std::vector<Node*> pending_;
+  std::unordered_map<std::string_view, Node*> anchors_;  // names live in the nodes' props
 };
 
 }  // namespace
@@ -301,6 +323,9 @@ utils::Result<std::shared_ptr<Document>> Parse(std::string_view input) {
 }
 
 utils::Result<std::shared_ptr<Document>> ParseText(std::string owned) {
+  // Byte ranges are kept in 32 bits: a node in a million-line inventory
+  // costs less, and no inventory or playbook comes near 4 GiB.
+  if (owned.size() >= UINT32_MAX) return utils::Error("yaml: document larger than 4 GiB");
   auto doc = std::make_shared<Document>();
   doc->text = std::move(owned);
   const std::string_view input = doc->text;

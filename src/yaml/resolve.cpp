@@ -241,7 +241,7 @@ bool IsNullScalar(const Node& node) {
   std::string_view tag = n.Tag();
   if (!tag.empty())
     return tag.substr(0, kTagPrefix.size()) == kTagPrefix && tag.substr(kTagPrefix.size()) == "null";
-  return n.style == Style::Plain && isNullWord(n.value);
+  return n.style == Style::Plain && isNullWord(n.Text());
 }
 
 Type Resolve(const Node& node) {
@@ -265,7 +265,7 @@ Type Resolve(const Node& node) {
   if (n.IsSequence()) return Type::Seq;
   if (n.IsMapping()) return Type::Map;
   if (!tag.empty() || n.style != Style::Plain) return Type::Str;
-  return ResolvePlain(n.value);
+  return ResolvePlain(n.Text());
 }
 
 std::string ShortTag(const Node& node) {

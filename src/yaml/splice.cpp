@@ -25,8 +25,8 @@ bool validUtf8(std::string_view v) {
 // A scalar for a flow context: the writer's form where it fits on one line
 // and holds no flow indicator; quotes otherwise.
 std::string flowScalar(const Node& n) {
-  if (n.style == Style::Plain) return n.value;  // numbers and booleans the caller made
-  const std::string_view v = n.value;
+  if (n.style == Style::Plain) return std::string(n.Text());  // numbers and booleans the caller made
+  const std::string_view v = n.Text();
   if (!validUtf8(v)) return "!!binary " + EncodeBase64(v);
   ScalarText t = FormatAuto(v, 0);
   if (!t.block) {
@@ -45,13 +45,13 @@ void emitFlow(const Node* node, std::string& out) {
       return;
     case Kind::Alias:
       out += '*';
-      out += node->value;
+      out += node->Text();
       return;
     case Kind::Sequence:
       out += '[';
-      for (size_t i = 0; i < node->children.size(); ++i) {
+      for (size_t i = 0; i < node->Children().size(); ++i) {
         if (i) out += ", ";
-        emitFlow(node->children[i], out);
+        emitFlow(node->Children()[i], out);
       }
       out += ']';
       return;
@@ -77,18 +77,21 @@ void emitFlow(const Node* node, std::string& out) {
 // lose that break.
 const Node* quoteFinalBreaks(Document& scratch, const Node* n) {
   if (n->IsScalar()) {
-    if (n->style != Style::Auto || n->value.empty() || n->value.back() != '\n') return n;
-    return scratch.NewScalar(n->value, Style::DoubleQuoted);
+    if (n->style != Style::Auto || n->Text().empty() || n->Text().back() != '\n') return n;
+    return scratch.NewScalar(n->Text(), Style::DoubleQuoted);
   }
   if (n->IsAlias()) return n;
   Node* copy = scratch.Copy(*n);
-  for (Node*& child : copy->children) child = const_cast<Node*>(quoteFinalBreaks(scratch, child));
+  std::vector<Node*> children;
+  children.reserve(n->Children().size());
+  for (Node* child : n->Children()) children.push_back(const_cast<Node*>(quoteFinalBreaks(scratch, child)));
+  scratch.SetChildren(copy, children);
   return copy;
 }
 
 bool isBlockCollection(const Node* n) { return !n->flow && (n->IsMapping() || n->IsSequence()); }
 
-bool isEmptyCollection(const Node* n) { return (n->IsMapping() || n->IsSequence()) && n->children.empty(); }
+bool isEmptyCollection(const Node* n) { return (n->IsMapping() || n->IsSequence()) && n->Children().empty(); }
 
 }  // namespace
 
@@ -136,12 +139,12 @@ size_t Splicer::ownedEnd(size_t from, size_t col) const {
   return pos;
 }
 
-size_t Splicer::entries(const Node* c) const { return c->IsMapping() ? c->Pairs() : c->children.size(); }
+size_t Splicer::entries(const Node* c) const { return c->IsMapping() ? c->Pairs() : c->Children().size(); }
 
 const Node* Splicer::entryKey(const Node* c, size_t i) const { return c->IsMapping() ? c->Key(i) : nullptr; }
 
 const Node* Splicer::entryValue(const Node* c, size_t i) const {
-  return c->IsMapping() ? c->Value(i) : c->children[i];
+  return c->IsMapping() ? c->Value(i) : c->Children()[i];
 }
 
 utils::Result<size_t> Splicer::dashOf(const Node* item) const {
@@ -279,8 +282,8 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
   // Block: the writer's lines at the column of the entries.
   Document scratch;
   Node* wrapper = scratch.NewNode(key ? Kind::Mapping : Kind::Sequence);
-  if (key) wrapper->children.push_back(const_cast<Node*>(key));
-  wrapper->children.push_back(const_cast<Node*>(value));
+  if (key) scratch.AddChild(wrapper, const_cast<Node*>(key));
+  scratch.AddChild(wrapper, const_cast<Node*>(value));
   if (!text_.empty() && text_.back() != '\n') wrapper = const_cast<Node*>(quoteFinalBreaks(scratch, wrapper));
   auto written = Emit(wrapper);
   if (!written) return written.error();
@@ -425,7 +428,7 @@ utils::Error Splicer::SetValue(const Node* map, size_t i, const Node* value) {
           add(old->start, le - old->start, (tight ? " " : "") + block);
           return utils::Error();
         }
-        t = DoubleQuoted(value->value);
+        t = DoubleQuoted(value->Text());
       }
     } else {
       t = EmitFlow(value);

@@ -228,12 +228,12 @@ ScalarText FormatAuto(std::string_view v, int column) {
 }
 
 ScalarText FormatKey(const Node& node, int column) {
-  if (node.style == Style::Auto && node.value == "<<") return {DoubleQuoted(node.value), false};
+  if (node.style == Style::Auto && node.Text() == "<<") return {DoubleQuoted(node.Text()), false};
   return FormatScalar(node, column);
 }
 
 ScalarText FormatScalar(const Node& node, int column) {
-  std::string_view v = node.value;
+  std::string_view v = node.Text();
   switch (node.style) {
     case Style::Auto:
       return FormatAuto(v, column);

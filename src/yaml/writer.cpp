@@ -112,12 +112,12 @@ class Emitter {
 
   // Whether FormatScalar gives the scalar's own text, plain.
   static bool writtenAsIs(const Node& n) {
-    if (n.value.empty()) return false;
-    if (n.style == Style::Plain) return PlainAllowed(n.value);
-    return n.style == Style::Auto && AutoIsPlain(n.value);
+    if (n.Text().empty()) return false;
+    if (n.style == Style::Plain) return PlainAllowed(n.Text());
+    return n.style == Style::Auto && AutoIsPlain(n.Text());
   }
 
-  static bool isEmptyCollection(const Node* n) { return !n->IsScalar() && n->children.empty(); }
+  static bool isEmptyCollection(const Node* n) { return !n->IsScalar() && n->Children().empty(); }
 
   // Writes n; the line is already written up to the indicator (":" after a
   // key, "- ", "? " or ": " for Compact) and n's own line content follows.
@@ -152,7 +152,7 @@ class Emitter {
         // The common case, without building the text apart.
         out_ += sep;
         out_ += p;
-        out_ += n->value;
+        out_ += n->Text();
         out_ += '\n';
         return;
       }
@@ -203,10 +203,10 @@ class Emitter {
 
   // Items at dash column; the first on the current line when compact.
   void items(const Node* seq, int column, bool compact) {
-    for (size_t i = 0; i < seq->children.size(); ++i) {
+    for (size_t i = 0; i < seq->Children().size(); ++i) {
       if (i > 0 || !compact) indent(column);
       out_ += "- ";
-      node(seq->children[i], column, Place::Compact);
+      node(seq->Children()[i], column, Place::Compact);
     }
   }
 
@@ -236,7 +236,7 @@ class Emitter {
       // it would clash with a "~" key beside it, which reads as the same
       // key text twice.
       const bool emptyKey = s.text.empty() && p.empty();
-      if (!emptyKey && !s.block && p.size() + n->value.size() <= kMaxSimpleKey) {
+      if (!emptyKey && !s.block && p.size() + n->Text().size() <= kMaxSimpleKey) {
         out_ += p;
         out_ += s.text;
         out_ += ':';

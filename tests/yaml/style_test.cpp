@@ -15,7 +15,7 @@ namespace {
 std::string roundTrip(const std::string& text) {
   Document doc;
   doc.root = doc.NewNode(Kind::Mapping);
-  doc.root->children = {doc.NewScalar("k", Style::Plain), doc.NewScalar(text)};
+  doc.SetChildren(doc.root, {doc.NewScalar("k", Style::Plain), doc.NewScalar(text)});
   auto back = Parse(*Emit(doc.root));
   EXPECT_TRUE(back) << back.error().message();
   if (!back) return "<error>";
@@ -33,9 +33,9 @@ TEST(Style, RoleListOfTheWorkedExample) {
                          "~",     "",     "a\tb",       "a\nb"};
   Document doc;
   Node* seq = doc.NewNode(Kind::Sequence);
-  for (const char* r : roles) seq->children.push_back(doc.NewScalar(r));
+  for (const char* r : roles) doc.AddChild(seq, doc.NewScalar(r));
   doc.root = doc.NewNode(Kind::Mapping);
-  doc.root->children = {doc.NewScalar("roles", Style::Plain), seq};
+  doc.SetChildren(doc.root, {doc.NewScalar("roles", Style::Plain), seq});
   EXPECT_EQ(*Emit(doc.root),
             "roles:\n"
             "  - nginx\n"
@@ -149,7 +149,7 @@ TEST(Style, EachTextInItsForm) {
   for (const Case& c : cases) {
     Document doc;
     doc.root = doc.NewNode(Kind::Mapping);
-    doc.root->children = {doc.NewScalar("k", Style::Plain), doc.NewScalar(c.text)};
+    doc.SetChildren(doc.root, {doc.NewScalar("k", Style::Plain), doc.NewScalar(c.text)});
     EXPECT_EQ(*Emit(doc.root), "k: " + c.written + (c.written.back() == '\n' ? "" : "\n")) << c.text;
     EXPECT_EQ(roundTrip(c.text), c.text);
   }
@@ -160,8 +160,8 @@ TEST(Style, BytesThatAreNotUtf8AreBinary) {
   const std::string longBytes(60, '\xc3');  // 80 characters of base64
   Document doc;
   doc.root = doc.NewNode(Kind::Mapping);
-  doc.root->children = {doc.NewScalar("a", Style::Plain), doc.NewScalar(shortBytes),
-                        doc.NewScalar("b", Style::Plain), doc.NewScalar(longBytes)};
+  doc.SetChildren(doc.root, {doc.NewScalar("a", Style::Plain), doc.NewScalar(shortBytes),
+                        doc.NewScalar("b", Style::Plain), doc.NewScalar(longBytes)});
   std::string b64 = EncodeBase64(longBytes);
   ASSERT_EQ(b64.size(), 80u);
   EXPECT_EQ(*Emit(doc.root),
@@ -173,13 +173,13 @@ TEST(Style, BytesThatAreNotUtf8AreBinary) {
 TEST(Style, AKeyOfTwoLessThanSignsIsQuotedAndStaysAName) {
   Document doc;
   doc.root = doc.NewNode(Kind::Mapping);
-  doc.root->children = {doc.NewScalar("<<"), doc.NewScalar("<<")};
+  doc.SetChildren(doc.root, {doc.NewScalar("<<"), doc.NewScalar("<<")});
   EXPECT_EQ(*Emit(doc.root), "\"<<\": \"<<\"\n");
   auto back = Parse(*Emit(doc.root));
   ASSERT_TRUE(back) << back.error().message();
   Decoder d(1000);
   std::vector<std::string> pairs;
-  d.ForEachPair((*back)->root, [&](const Node* k, const Node* v) { pairs.push_back(k->value + "=" + v->value); });
+  d.ForEachPair((*back)->root, [&](const Node* k, const Node* v) { pairs.push_back(std::string(k->Text()) + "=" + std::string(v->Text())); });
   EXPECT_FALSE(d.Finish()) << d.Finish().message();
   EXPECT_EQ(pairs, std::vector<std::string>{"<<=<<"});
 }
@@ -187,17 +187,17 @@ TEST(Style, AKeyOfTwoLessThanSignsIsQuotedAndStaysAName) {
 TEST(Style, KeysOverALineOr128BytesAreExplicit) {
   Document doc;
   Node* inner = doc.NewNode(Kind::Mapping);
-  inner->children = {doc.NewScalar("x", Style::Plain), doc.NewScalar("1", Style::Plain),
-                     doc.NewScalar("y", Style::Plain), doc.NewScalar("2", Style::Plain)};
+  doc.SetChildren(inner, {doc.NewScalar("x", Style::Plain), doc.NewScalar("1", Style::Plain),
+                     doc.NewScalar("y", Style::Plain), doc.NewScalar("2", Style::Plain)});
   doc.root = doc.NewNode(Kind::Mapping);
-  doc.root->children = {doc.NewScalar("a\nb"), inner, doc.NewScalar(std::string(60, '\xc3')),
-                        doc.NewScalar("v")};
+  doc.SetChildren(doc.root, {doc.NewScalar("a\nb"), inner, doc.NewScalar(std::string(60, '\xc3')),
+                        doc.NewScalar("v")});
   std::string b64 = EncodeBase64(std::string(60, '\xc3'));
   EXPECT_EQ(*Emit(doc.root), "? |-\n  a\n  b\n: x: 1\n  y: 2\n? !!binary |\n  " + b64.substr(0, 70) + "\n  " +
                                  b64.substr(70) + "\n: v\n");
   auto back = Parse(*Emit(doc.root));
   ASSERT_TRUE(back) << back.error().message();
-  EXPECT_EQ((*back)->root->Key(0)->value, "a\nb");
+  EXPECT_EQ((*back)->root->Key(0)->Text(), "a\nb");
   EXPECT_EQ((*back)->root->Value(0)->Pairs(), 2u);
 }
 

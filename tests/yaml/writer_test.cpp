@@ -17,15 +17,15 @@ bool same(const Node* a, const Node* b, std::string* why, int depth = 0) {
   b = b->Target();
   if (a->kind != b->kind) return *why = "kind differs at line " + std::to_string(a->line), false;
   if (a->IsScalar()) {
-    if (a->value != b->value) return *why = "value " + a->value + " became " + b->value, false;
-    if (Resolve(*a) != Resolve(*b)) return *why = "type of " + a->value + " changed", false;
+    if (std::string(a->Text()) != std::string(b->Text())) return *why = "value " + std::string(a->Text()) + " became " + std::string(b->Text()), false;
+    if (Resolve(*a) != Resolve(*b)) return *why = "type of " + std::string(a->Text()) + " changed", false;
     return true;
   }
   if (a->Tag() != b->Tag()) return *why = "tag differs at line " + std::to_string(a->line), false;
-  if (a->children.size() != b->children.size())
+  if (a->Children().size() != b->Children().size())
     return *why = "size differs at line " + std::to_string(a->line), false;
-  for (size_t i = 0; i < a->children.size(); ++i) {
-    if (!same(a->children[i], b->children[i], why, depth + 1)) return false;
+  for (size_t i = 0; i < a->Children().size(); ++i) {
+    if (!same(a->Children()[i], b->Children()[i], why, depth + 1)) return false;
   }
   return true;
 }
@@ -91,7 +91,7 @@ TEST(Writer, TagsReadBackAsTheSameTag) {
     ASSERT_TRUE(second) << c.text << "\nwritten:\n" << written << "\n" << second.error().message();
     const Node* a = (*first)->root;
     const Node* b = (*second)->root;
-    if (a->IsSequence()) a = a->children[0], b = b->children[0];
+    if (a->IsSequence()) a = a->Children()[0], b = b->Children()[0];
     EXPECT_EQ(a->Tag(), b->Tag()) << c.text;
   }
 }
@@ -101,13 +101,13 @@ TEST(Writer, AnAliasBeforeItsAnchorWritesTheNodeThere) {
   Node* shared = doc.NewScalar("v", Style::Plain);
   shared->props = doc.NewProps("", "x");
   Node* alias = doc.NewNode(Kind::Alias);
-  alias->children.push_back(shared);
+  doc.AddChild(alias, shared);
   Node* other = doc.NewScalar("w", Style::Plain);
   other->props = doc.NewProps("", "x");
   Node* otherAlias = doc.NewNode(Kind::Alias);
-  otherAlias->children.push_back(other);
+  doc.AddChild(otherAlias, other);
   doc.root = doc.NewNode(Kind::Sequence);
-  doc.root->children = {alias, shared, other, otherAlias};
+  doc.SetChildren(doc.root, {alias, shared, other, otherAlias});
   EXPECT_EQ(*Emit(doc.root), "- &x v\n- *x\n- &x_2 w\n- *x_2\n");
 }
 
@@ -119,16 +119,16 @@ TEST(Writer, AChainOfAliasesWrittenOutTooDeepFailsInsteadOfOverflowing) {
   previous->props = doc.NewProps("", "n0");
   for (int i = 1; i <= 5000; ++i) {
     Node* alias = doc.NewNode(Kind::Alias);
-    alias->children.push_back(previous);
+    doc.AddChild(alias, previous);
     Node* seq = doc.NewNode(Kind::Sequence);
-    seq->children.push_back(alias);
+    doc.AddChild(seq, alias);
     seq->props = doc.NewProps("", "n" + std::to_string(i));
     previous = seq;
   }
   doc.root = doc.NewNode(Kind::Sequence);
   Node* last = doc.NewNode(Kind::Alias);
-  last->children.push_back(previous);
-  doc.root->children.push_back(last);
+  doc.AddChild(last, previous);
+  doc.AddChild(doc.root, last);
   auto text = Emit(doc.root);
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().message(), "yaml: document nested deeper than 2000 levels cannot be written");
