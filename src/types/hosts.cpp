@@ -489,9 +489,7 @@ utils::Result<tHostsConfig> decodeText(std::string text) {
 }  // namespace
 
 utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
-  auto text = utils::ReadStringFile(utils::JoinPath(dir, kHostsFile));
-  if (!text) return text.error();
-  auto doc = yaml::ParseText(std::move(*text));
+  auto doc = yaml::ParseFile(utils::JoinPath(dir, kHostsFile));
   if (!doc) return doc.error();
   auto config = decodeDocument(**doc);
   if (!config) return config.error();
@@ -536,9 +534,10 @@ std::vector<TInventoryHost> InventoryHosts(const tHostsConfig& config) {
   for (const auto& [name, props] : config.Ungrouped.Hosts) {
     if (!config.Grouped.count(name)) hosts.push_back({name, &props, kUngrouped});
   }
-  std::stable_sort(hosts.begin(), hosts.end(), [](const TInventoryHost& a, const TInventoryHost& b) {
-    return HostNameLess(a.Name, b.Name);
-  });
+  auto less = [](const TInventoryHost& a, const TInventoryHost& b) { return HostNameLess(a.Name, b.Name); };
+  // Names of most inventories are in that order already (the map's order
+  // agrees with it for names whose numbers have the same width).
+  if (!std::is_sorted(hosts.begin(), hosts.end(), less)) std::stable_sort(hosts.begin(), hosts.end(), less);
   return hosts;
 }
 

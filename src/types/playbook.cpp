@@ -305,9 +305,7 @@ utils::Result<std::vector<Playbook>> decodeText(std::string text) {
 }  // namespace
 
 utils::Result<Playbook> ReadPlaybook(const std::string& dir) {
-  auto text = utils::ReadStringFile(utils::JoinPath(dir, kPlaybookFile));
-  if (!text) return text.error();
-  auto doc = yaml::ParseText(std::move(*text));
+  auto doc = yaml::ParseFile(utils::JoinPath(dir, kPlaybookFile));
   if (!doc) return doc.error();
   auto decoded = decodePlays(**doc);
   if (!decoded) return decoded.error();

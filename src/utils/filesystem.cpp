@@ -189,7 +189,7 @@ Error AppendFile(const std::string& path, std::string_view text) {
   return writeAll(fd.get(), text, path);
 }
 
-Result<std::string> ReadStringFile(const std::string& path) {
+Result<size_t> ReadRegularFile(const std::string& path, const std::function<char*(size_t)>& room) {
   // Without blocking: a FIFO would otherwise wait for a writer for ever.
   int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (raw < 0) return PathError("open", path, errno);
@@ -200,13 +200,13 @@ Result<std::string> ReadStringFile(const std::string& path) {
   // A device, a FIFO or a socket has no size to stop at (/dev/zero never
   // ends): only regular files are documents.
   if (!S_ISREG(st.st_mode)) return notRegularFile(path);
-  // At most the size fstat reported, read straight into the text: a file
-  // that grows meanwhile is read as it was, and a file that says it is
-  // empty (those of /proc) reads as empty.
+  // At most the size fstat reported, read straight into place: a file that
+  // grows meanwhile is read as it was, and a file that says it is empty
+  // (those of /proc) reads as empty.
   const size_t size = static_cast<size_t>(st.st_size);
-  std::string content;
+  char* buffer = nullptr;
   try {
-    content.resize(size);
+    buffer = room(size);
   } catch (const std::bad_alloc&) {
     return PathError("read", path, ENOMEM);
   } catch (const std::length_error&) {
@@ -214,7 +214,7 @@ Result<std::string> ReadStringFile(const std::string& path) {
   }
   size_t used = 0;
   while (used < size) {
-    ssize_t n = ::read(fd.get(), content.data() + used, size - used);
+    ssize_t n = ::read(fd.get(), buffer + used, size - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return PathError("read", path, errno);
@@ -222,7 +222,17 @@ Result<std::string> ReadStringFile(const std::string& path) {
     if (n == 0) break;  // shrunk meanwhile
     used += static_cast<size_t>(n);
   }
-  content.resize(used);
+  return used;
+}
+
+Result<std::string> ReadStringFile(const std::string& path) {
+  std::string content;
+  auto used = ReadRegularFile(path, [&](size_t size) {
+    content.resize(size);
+    return content.data();
+  });
+  if (!used) return used.error();
+  content.resize(*used);
   return content;
 }
 

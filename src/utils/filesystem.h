@@ -2,6 +2,7 @@
 // "<op> <path>: <reason>", e.g. "open /s/hosts.yml: no such file or directory".
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,13 @@ Error AppendFile(const std::string& path, std::string_view text);
 // anything else fails with "open <path>: not a regular file" at once, a
 // FIFO without waiting for a writer.
 Result<std::string> ReadStringFile(const std::string& path);
+
+// The same, into memory of the caller's: room(size) gives size bytes for
+// the size the file has when opened (the bytes need not be initialised).
+// Returns the number of bytes read, fewer when the file shrank meanwhile.
+// A failure of room (std::bad_alloc) ends the read with "read <path>:
+// cannot allocate memory".
+Result<size_t> ReadRegularFile(const std::string& path, const std::function<char*(size_t size)>& room);
 
 // Creates one directory with mode 0755 (before the umask). The parent must
 // exist; an existing entry of that name fails with "mkdir <path>: file exists"

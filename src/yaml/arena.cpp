@@ -49,7 +49,7 @@ void* Arena::fresh(size_t bytes) {
     blocks_.push_back({mapHuge(size), size});
     return blocks_.back().memory;
   }
-  const size_t size = size_ == 0 ? kFirstBlock : std::min(size_ * 2, kHugePage);
+  const size_t size = std::max(bytes, size_ == 0 ? kFirstBlock : std::min(size_ * 2, kHugePage));
   char* memory = size >= kHugePage ? mapHuge(size) : static_cast<char*>(::operator new(size));
   blocks_.push_back({memory, size});
   current_ = memory;

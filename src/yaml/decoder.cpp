@@ -120,6 +120,14 @@ void Decoder::checkRepeatedKeys(const Node* map) {
       }
     }
   } else {
+    // Large tables are mostly written in order: keys that rise strictly,
+    // untagged, cannot repeat, and need no table of their own.
+    bool rising = true;
+    for (size_t i = 0; i < map->Pairs() && rising; ++i) {
+      const Node* key = map->Key(i);
+      rising = key->IsScalar() && key->Tag().empty() && (i == 0 || map->Key(i - 1)->Text() < key->Text());
+    }
+    if (rising) return;
     std::unordered_map<std::string_view, int> seen;
     seen.reserve(map->Pairs());
     for (size_t i = 0; i < map->Pairs(); ++i) {

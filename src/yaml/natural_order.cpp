@@ -52,6 +52,9 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   size_t i = 0;
   int before = -1;  // the character just before position i
   int ca = 0, cb = 0;
+  // Most names are ASCII and share a long prefix: that part byte by byte.
+  for (; i < a.size() && i < b.size() && a[i] == b[i] && static_cast<unsigned char>(a[i]) < 0x80; ++i)
+    before = static_cast<unsigned char>(a[i]);
   for (;;) {
     if (i == a.size() || i == b.size()) return a.size() - i < b.size() - i;
     size_t la = 1, lb = 1;

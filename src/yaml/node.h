@@ -105,8 +105,9 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   Node* root = nullptr;
-  // The text the tree was read from, byte for byte; edits are splices of it.
-  std::string text;
+  // The text the tree was read from, byte for byte; edits are splices of
+  // it. The document owns it (see TakeText and NewText).
+  std::string_view text;
   // Whether text is UTF-8 (with or without a byte-order mark) whose line
   // breaks are LF or CRLF, so that the byte ranges of the nodes are known
   // and lines are where a splice counts them.
@@ -114,6 +115,15 @@ class Document {
   // The text after the first document, verbatim (later documents), so that
   // a rewrite can keep it; empty when there is nothing but blanks.
   std::string trailing;
+
+  // Makes text a string the document keeps.
+  void TakeText(std::string owned) {
+    ownedText_ = std::move(owned);
+    text = ownedText_;
+  }
+  // Room for a text of size bytes that the document keeps, uninitialised;
+  // a large one on pages of its own.
+  char* NewText(size_t size) { return static_cast<char*>(allocate(size, 1)); }
 
   Node* NewNode(Kind kind) {
     Node* n = new (allocate(sizeof(Node), alignof(Node))) Node;
@@ -187,6 +197,7 @@ class Document {
   void* allocate(size_t bytes, size_t align) { return arena_.Allocate(bytes, align); }
 
   Arena arena_;
+  std::string ownedText_;
   size_t count_ = 0;
   std::deque<Props> props_;
   std::vector<std::shared_ptr<const Document>> others_;

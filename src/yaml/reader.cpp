@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "utils/filesystem.h"
 #include "utils/quote.h"
 
 namespace yaml {
@@ -19,7 +20,9 @@ class Parser {
  public:
   explicit Parser(std::string_view text) {
     yaml_parser_initialize(&parser_);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    // An empty text may have no bytes at all; libyaml wants an address.
+    const char* bytes = text.empty() ? "" : text.data();
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(bytes), text.size());
   }
   ~Parser() {
     if (hasEvent_) yaml_event_delete(&event_);
@@ -322,13 +325,14 @@ utils::Result<std::shared_ptr<Document>> Parse(std::string_view input) {
   return ParseText(std::string(input));
 }
 
-utils::Result<std::shared_ptr<Document>> ParseText(std::string owned) {
+namespace {
+
+// Parses the text the document holds already.
+utils::Result<std::shared_ptr<Document>> parseDocument(std::shared_ptr<Document> doc) {
+  const std::string_view input = doc->text;
   // Byte ranges are kept in 32 bits: a node in a million-line inventory
   // costs less, and no inventory or playbook comes near 4 GiB.
-  if (owned.size() >= UINT32_MAX) return utils::Error("yaml: document larger than 4 GiB");
-  auto doc = std::make_shared<Document>();
-  doc->text = std::move(owned);
-  const std::string_view input = doc->text;
+  if (input.size() >= UINT32_MAX) return utils::Error("yaml: document larger than 4 GiB");
   // UTF-16 (a byte-order mark of two bytes) reads, but its marks do not
   // map onto bytes that could be spliced.
   doc->spliceable = !(input.size() >= 2 && ((input[0] == '\xff' && input[1] == '\xfe') ||
@@ -358,6 +362,23 @@ utils::Result<std::shared_ptr<Document>> ParseText(std::string owned) {
         break;
     }
   }
+}
+
+}  // namespace
+
+utils::Result<std::shared_ptr<Document>> ParseText(std::string owned) {
+  auto doc = std::make_shared<Document>();
+  doc->TakeText(std::move(owned));
+  return parseDocument(std::move(doc));
+}
+
+utils::Result<std::shared_ptr<Document>> ParseFile(const std::string& path) {
+  auto doc = std::make_shared<Document>();
+  char* room = nullptr;
+  auto size = utils::ReadRegularFile(path, [&](size_t bytes) { return room = doc->NewText(bytes); });
+  if (!size) return size.error();
+  doc->text = std::string_view(room, *size);
+  return parseDocument(std::move(doc));
 }
 
 }  // namespace yaml

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "utils/error.h"
@@ -26,5 +27,8 @@ inline constexpr int kMaxDepth = 1000;
 utils::Result<std::shared_ptr<Document>> Parse(std::string_view text);
 // The same, taking over text instead of copying it.
 utils::Result<std::shared_ptr<Document>> ParseText(std::string text);
+// The same for the file at path, read as utils::ReadRegularFile reads it
+// (its errors are the file system's), into the document's own memory.
+utils::Result<std::shared_ptr<Document>> ParseFile(const std::string& path);
 
 }  // namespace yaml
