@@ -1,6 +1,7 @@
 #include "types/hosts.h"
 
 #include <algorithm>
+#include <forward_list>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -277,6 +278,7 @@ class HostsSplice {
   utils::Error grouped() {
     GroupWalker walker;
     if (utils::Error err = walker.Walk(doc_.root)) return err;
+    if (walker.defs.empty() && config_.Grouped.empty()) return {};
     tHostsConfig read;  // the model's table as read
     yaml::Decoder d(kBudget);
     decodeConfig(d, doc_.root, &read);
@@ -364,65 +366,89 @@ class HostsSplice {
   template <typename Emptied>
   utils::Error editTable(const yaml::Node* table, Emptied emptied) {
     yaml::Decoder d(kBudget);
-    THosts before;
-    decodeHosts(d, table, &before);
+    // The table's own entries by name, in the order of the record's names
+    // (byte order, as THosts keeps them), so that one walk along both finds
+    // what is gone, what is new and what both have: a large table costs no
+    // lookups and no copies of what it holds.
     struct Own {
-      std::string name;
+      std::string_view name;
       size_t pair;
     };
+    std::forward_list<std::string> decoded;  // names of !!binary keys, which Own refers to
     std::vector<Own> own;
+    own.reserve(table->Pairs());
+    bool merges = false;
     for (size_t i = 0; i < table->Pairs(); ++i) {
       const yaml::Node* key = table->Key(i);
-      if (yaml::Decoder::IsNull(key) || KeyName(key) == "<<") continue;
-      std::string name;
-      if (d.KeyText(key, &name)) own.push_back({std::move(name), i});
-    }
-    // Own entries by name (a repeated key fails the read; a binary key and
-    // its text may both stand: the later one wins, as for the reader).
-    std::unordered_map<std::string_view, const Own*> byName;
-    byName.reserve(own.size());
-    for (const Own& o : own) byName[o.name] = &o;
-    std::vector<size_t> removed;
-    for (const Own& o : own) {
-      if (!hosts_.count(o.name)) removed.push_back(o.pair);
-    }
-    for (const auto& entry : before) {
-      const std::string& name = entry.first;
-      if (hosts_.count(name)) continue;
-      if (!byName.count(name))
-        return utils::Error("yaml: host " + name +
-                            " comes into hosts.yml by a merge (<<) and is not removed there");
-    }
-    std::vector<const THosts::value_type*> added;
-    for (const auto& entry : hosts_) {
-      auto was = before.find(entry.first);
-      auto found = byName.find(entry.first);
-      const Own* mine = found == byName.end() ? nullptr : found->second;
-      if (was == before.end() || mine == nullptr) {
-        if (was == before.end() || !(was->second == entry.second)) added.push_back(&entry);
+      if (yaml::Decoder::IsNull(key)) continue;
+      if (KeyName(key) == "<<") {
+        merges = true;
         continue;
       }
-      if (!(was->second == entry.second)) {
-        if (utils::Error err = updateHost(table, mine->pair, was->second, entry.second)) return err;
+      const yaml::Node* k = key->Target();
+      if (k->IsScalar() && k->Tag().empty()) {
+        own.push_back({k->Text(), i});
+        continue;
+      }
+      std::string name;
+      if (d.KeyText(key, &name)) own.push_back({decoded.emplace_front(std::move(name)), i});
+    }
+    // The host-name order of a table is kept where the table has it; an
+    // operator's own order is never rearranged: new hosts go last then.
+    const bool ordered = std::is_sorted(
+        own.begin(), own.end(), [](const Own& a, const Own& b) { return HostNameLess(a.name, b.name); });
+    std::vector<Own> byName = own;
+    auto byte = [](const Own& a, const Own& b) { return a.name < b.name; };
+    // A binary key and its text may both stand: the later one wins, as for
+    // the reader.
+    if (!std::is_sorted(byName.begin(), byName.end(), byte)) std::stable_sort(byName.begin(), byName.end(), byte);
+    // Hosts that only a merge brings in: they count as there, and cannot
+    // be removed here.
+    THosts merged;
+    if (merges) {
+      decodeHosts(d, table, &merged);
+      for (const Own& o : own) merged.erase(std::string(o.name));
+      for (const auto& [name, props] : merged) {
+        if (!hosts_.count(name))
+          return utils::Error("yaml: host " + name +
+                              " comes into hosts.yml by a merge (<<) and is not removed there");
       }
     }
+    std::vector<size_t> removed;
+    std::vector<const THosts::value_type*> added;
+    auto next = byName.begin();
+    for (const auto& entry : hosts_) {
+      // Own entries before this name are gone from the record.
+      for (; next != byName.end() && next->name < entry.first; ++next) removed.push_back(next->pair);
+      const Own* mine = nullptr;
+      for (; next != byName.end() && next->name == entry.first; ++next) mine = &*next;
+      if (mine == nullptr) {
+        auto was = merged.find(entry.first);
+        if (was == merged.end() || !(was->second == entry.second)) added.push_back(&entry);
+        continue;
+      }
+      THostProps was;
+      decodeHost(d, table->Value(mine->pair), &was);
+      if (!(was == entry.second)) {
+        if (utils::Error err = updateHost(table, mine->pair, was, entry.second)) return err;
+      }
+    }
+    for (; next != byName.end(); ++next) removed.push_back(next->pair);
     if (removed.size() == table->Pairs() && added.empty()) return emptied();
+    std::sort(removed.begin(), removed.end());
     for (size_t pair : removed) {
       if (utils::Error err = sp_.RemovePair(table, pair)) return err;
     }
     if (added.empty()) return {};
     std::stable_sort(added.begin(), added.end(),
                      [](const auto* a, const auto* b) { return HostNameLess(a->first, b->first); });
-    // The host-name order of a table is kept where the table has it; an
-    // operator's own order is never rearranged: new hosts go last then.
-    const bool ordered = std::is_sorted(
-        own.begin(), own.end(), [](const Own& a, const Own& b) { return HostNameLess(a.name, b.name); });
     for (const auto* entry : added) {
       size_t at = table->Pairs();
       if (ordered) {
-        auto next = std::find_if(own.begin(), own.end(),
-                                 [&](const Own& o) { return HostNameLess(entry->first, o.name); });
-        if (next != own.end()) at = next->pair;
+        auto after = std::upper_bound(own.begin(), own.end(), entry->first, [](const std::string& name, const Own& o) {
+          return HostNameLess(name, o.name);
+        });
+        if (after != own.end()) at = after->pair;
       }
       if (utils::Error err =
               sp_.InsertPair(table, at, TextNode(out_, entry->first), fullHost(out_, entry->second)))
