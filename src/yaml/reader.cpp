@@ -133,8 +133,11 @@ std::string textAfter(std::string_view input, size_t index) {
 // lines at a lone CR, U+0085, U+2028 and U+2029; a splice that counts lines
 // by LF would misplace what it writes in such a text.
 bool onlyLineFeedBreaks(std::string_view text) {
-  for (size_t i = text.find_first_of("\r\xc2\xe2"); i != std::string_view::npos;
-       i = text.find_first_of("\r\xc2\xe2", i + 1)) {
+  // A plain loop over the bytes: the text is the whole file, and a search
+  // for any of several bytes looks each one up in the set.
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c != '\r' && c != 0xc2 && c != 0xe2) continue;
     const std::string_view rest = text.substr(i);
     if (rest[0] == '\r' && (rest.size() < 2 || rest[1] != '\n')) return false;
     if (rest.substr(0, 2) == "\xc2\x85" || rest.substr(0, 3) == "\xe2\x80\xa8" ||
