@@ -40,17 +40,24 @@ struct Props {
 // other by plain pointers; a tree may use nodes of other documents when it
 // keeps them alive (Document::KeepAlive).
 //
-// A node is small on purpose (40 bytes): a large inventory holds a million
+// A node is small on purpose (32 bytes): a large inventory holds a million
 // of them, and every byte of a node is paid in page faults by each command,
 // TAB completion included. A scalar's text is a view: of the file's own
 // bytes where they are the text unescaped (most scalars), else of a copy in
 // the document. Children are one array in the document. Both are set
-// through the Document, which owns what they point to.
+// through the Document, which owns what they point to. The rare tag and
+// anchor stand just before the node in memory, only for nodes that have
+// them.
 struct Node {
   Kind kind = Kind::Scalar;
   Style style = Style::Auto;
   bool flow = false;  // a collection written in flow style ([...] or {...})
-  int line = 0;       // 1-based line in the file read, 0 for a new node
+
+ private:
+  bool hasProps_ = false;
+
+ public:
+  int line = 0;  // 1-based line in the file read, 0 for a new node
   // Where a node read stands in Document::text, in bytes: from its first
   // byte (anchor and tag included) to the end of its content. A block
   // collection ends where its last child does, a block scalar after its
@@ -66,7 +73,12 @@ struct Node {
   const void* data_ = nullptr;
 
  public:
-  const Props* props = nullptr;  // tag and anchor, rarely present: kept apart to keep nodes small
+  // Tag and anchor; null for most nodes.
+  const Props* Properties() const {
+    if (!hasProps_) return nullptr;
+    return *std::launder(reinterpret_cast<const Props* const*>(reinterpret_cast<const char*>(this) -
+                                                                sizeof(const Props*)));
+  }
 
   // The text of a scalar (empty for any other node).
   std::string_view Text() const {
@@ -79,9 +91,11 @@ struct Node {
   }
 
   // The explicit tag in full form ("tag:yaml.org,2002:str"), or empty.
-  std::string_view Tag() const { return props ? std::string_view(props->tag) : std::string_view(); }
+  std::string_view Tag() const { return hasProps_ ? std::string_view(Properties()->tag) : std::string_view(); }
   // The anchor name, or empty.
-  std::string_view Anchor() const { return props ? std::string_view(props->anchor) : std::string_view(); }
+  std::string_view Anchor() const {
+    return hasProps_ ? std::string_view(Properties()->anchor) : std::string_view();
+  }
 
   bool IsScalar() const { return kind == Kind::Scalar; }
   bool IsSequence() const { return kind == Kind::Sequence; }
@@ -125,15 +139,15 @@ class Document {
   // a large one on pages of its own.
   char* NewText(size_t size) { return static_cast<char*>(allocate(size, 1)); }
 
-  Node* NewNode(Kind kind) {
-    Node* n = new (allocate(sizeof(Node), alignof(Node))) Node;
+  // A node with the given tag and anchor (props from NewProps, or null).
+  Node* NewNode(Kind kind, const Props* props = nullptr) {
+    Node* n = place(props);
     n->kind = kind;
-    ++count_;
     return n;
   }
   // A scalar whose style the writer chooses; its text is copied.
-  Node* NewScalar(std::string_view value, Style style = Style::Auto) {
-    Node* n = NewNode(Kind::Scalar);
+  Node* NewScalar(std::string_view value, Style style = Style::Auto, const Props* props = nullptr) {
+    Node* n = NewNode(Kind::Scalar, props);
     SetText(n, value);
     n->style = style;
     return n;
@@ -181,9 +195,11 @@ class Document {
   // A shallow copy of node: the same text and children, owned by this
   // document. Its children array is shared until it is set again.
   Node* Copy(const Node& node) {
-    Node* n = new (allocate(sizeof(Node), alignof(Node))) Node(node);
+    Node* n = place(node.Properties());
+    const Props* props = node.Properties();
+    *n = node;
+    n->hasProps_ = props != nullptr;
     n->capacity_ = 0;  // a shared array is never grown in place
-    ++count_;
     return n;
   }
   // Keeps another document alive as long as this one, for trees that use
@@ -192,6 +208,16 @@ class Document {
   size_t size() const { return count_; }
 
  private:
+  // A new node, with room for its props before it when it has any.
+  Node* place(const Props* props) {
+    ++count_;
+    if (props == nullptr) return new (allocate(sizeof(Node), alignof(Node))) Node;
+    char* at = static_cast<char*>(allocate(sizeof(const Props*) + sizeof(Node), alignof(Node)));
+    new (at) const Props*(props);
+    Node* n = new (at + sizeof(const Props*)) Node;
+    n->hasProps_ = true;
+    return n;
+  }
   Node** array(size_t n) { return static_cast<Node**>(allocate(n * sizeof(Node*), alignof(Node*))); }
 
   void* allocate(size_t bytes, size_t align) { return arena_.Allocate(bytes, align); }
@@ -202,5 +228,8 @@ class Document {
   std::deque<Props> props_;
   std::vector<std::shared_ptr<const Document>> others_;
 };
+
+static_assert(sizeof(Node) == 32, "a node is paid for a million times over in a large inventory");
+static_assert(sizeof(const Props*) % alignof(Node) == 0);
 
 }  // namespace yaml

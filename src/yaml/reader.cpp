@@ -208,10 +208,9 @@ class Builder {
   utils::Error Add(const yaml_event_t& e) {
     switch (e.type) {
       case YAML_SCALAR_EVENT: {
-        Node* n = doc_.NewNode(Kind::Scalar);
+        Node* n = doc_.NewNode(Kind::Scalar, doc_.NewProps(text(e.data.scalar.tag), text(e.data.scalar.anchor)));
         n->line = lineOf(e);
         n->style = styleOf(e.data.scalar.style);
-        n->props = doc_.NewProps(text(e.data.scalar.tag), text(e.data.scalar.anchor));
         n->start = offsets_(e.start_mark.index);
         n->end = offsets_(e.end_mark.index);
         setText(n, std::string_view(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length));
@@ -234,13 +233,14 @@ class Builder {
                               std::to_string(kMaxDepth) + " levels");
         }
         const bool seq = e.type == YAML_SEQUENCE_START_EVENT;
-        Node* n = doc_.NewNode(seq ? Kind::Sequence : Kind::Mapping);
+        const Props* props =
+            seq ? doc_.NewProps(text(e.data.sequence_start.tag), text(e.data.sequence_start.anchor))
+                : doc_.NewProps(text(e.data.mapping_start.tag), text(e.data.mapping_start.anchor));
+        Node* n = doc_.NewNode(seq ? Kind::Sequence : Kind::Mapping, props);
         n->line = lineOf(e);
         n->start = offsets_(e.start_mark.index);
         n->flow = seq ? e.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
                       : e.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
-        n->props = seq ? doc_.NewProps(text(e.data.sequence_start.tag), text(e.data.sequence_start.anchor))
-                       : doc_.NewProps(text(e.data.mapping_start.tag), text(e.data.mapping_start.anchor));
         attach(n);
         open_.push_back({n, pending_.size()});
         return utils::Error();
@@ -308,7 +308,7 @@ class Builder {
   // An anchor names its node from the node's end on; a later anchor of the
   // same name takes over the name, as YAML wants.
   void registerAnchor(Node* n) {
-    if (n->props && !n->props->anchor.empty()) anchors_[n->props->anchor] = n;
+    if (const Props* props = n->Properties(); props && !props->anchor.empty()) anchors_[props->anchor] = n;
   }
 
   Document& doc_;

@@ -60,7 +60,7 @@ class Emitter {
   const Node* resolve(const Node* n, std::string* alias) {
     const Node* target = n->Target();
     if (names_.empty()) return target;
-    for (const Node* same : {target, target->props ? target->props->origin : nullptr}) {
+    for (const Node* same : {target, target->Properties() ? target->Properties()->origin : nullptr}) {
       if (same == nullptr) continue;
       auto it = names_.find(same);
       if (it != names_.end()) {
@@ -85,7 +85,7 @@ class Emitter {
       }
       used_.insert(name);
       names_[n] = name;
-      if (n->props->origin) names_[n->props->origin] = name;
+      if (n->Properties()->origin) names_[n->Properties()->origin] = name;
       p += '&';
       p += name;
       p += ' ';

@@ -98,12 +98,10 @@ TEST(Writer, TagsReadBackAsTheSameTag) {
 
 TEST(Writer, AnAliasBeforeItsAnchorWritesTheNodeThere) {
   Document doc;
-  Node* shared = doc.NewScalar("v", Style::Plain);
-  shared->props = doc.NewProps("", "x");
+  Node* shared = doc.NewScalar("v", Style::Plain, doc.NewProps("", "x"));
   Node* alias = doc.NewNode(Kind::Alias);
   doc.AddChild(alias, shared);
-  Node* other = doc.NewScalar("w", Style::Plain);
-  other->props = doc.NewProps("", "x");
+  Node* other = doc.NewScalar("w", Style::Plain, doc.NewProps("", "x"));
   Node* otherAlias = doc.NewNode(Kind::Alias);
   doc.AddChild(otherAlias, other);
   doc.root = doc.NewNode(Kind::Sequence);
@@ -115,14 +113,12 @@ TEST(Writer, AChainOfAliasesWrittenOutTooDeepFailsInsteadOfOverflowing) {
   // Each node holds an alias of the one before; written from the last one
   // only, every alias must be written out in place, nesting them all.
   Document doc;
-  Node* previous = doc.NewScalar("leaf", Style::Plain);
-  previous->props = doc.NewProps("", "n0");
+  Node* previous = doc.NewScalar("leaf", Style::Plain, doc.NewProps("", "n0"));
   for (int i = 1; i <= 5000; ++i) {
     Node* alias = doc.NewNode(Kind::Alias);
     doc.AddChild(alias, previous);
-    Node* seq = doc.NewNode(Kind::Sequence);
+    Node* seq = doc.NewNode(Kind::Sequence, doc.NewProps("", "n" + std::to_string(i)));
     doc.AddChild(seq, alias);
-    seq->props = doc.NewProps("", "n" + std::to_string(i));
     previous = seq;
   }
   doc.root = doc.NewNode(Kind::Sequence);
