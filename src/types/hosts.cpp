@@ -506,8 +506,8 @@ utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc) {
 }
 
 // Decodes the hosts of a whole text, as ReadHosts does.
-utils::Result<tHostsConfig> decodeText(std::string text) {
-  auto doc = yaml::ParseText(std::move(text));
+utils::Result<tHostsConfig> decodeText(std::string_view text) {
+  auto doc = yaml::ParseView(text);
   if (!doc) return doc.error();
   return decodeDocument(**doc);
 }

@@ -296,8 +296,8 @@ utils::Result<std::vector<Playbook>> decodePlays(const yaml::Document& doc) {
 }
 
 // Decodes the plays of a whole text, as ReadPlaybook does.
-utils::Result<std::vector<Playbook>> decodeText(std::string text) {
-  auto doc = yaml::ParseText(std::move(text));
+utils::Result<std::vector<Playbook>> decodeText(std::string_view text) {
+  auto doc = yaml::ParseView(text);
   if (!doc) return doc.error();
   return decodePlays(**doc);
 }

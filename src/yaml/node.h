@@ -120,7 +120,8 @@ class Document {
 
   Node* root = nullptr;
   // The text the tree was read from, byte for byte; edits are splices of
-  // it. The document owns it (see TakeText and NewText).
+  // it. The document owns it (see TakeText and NewText), except for a
+  // document parsed over a text its caller keeps (ParseView).
   std::string_view text;
   // Whether text is UTF-8 (with or without a byte-order mark) whose line
   // breaks are LF or CRLF, so that the byte ranges of the nodes are known

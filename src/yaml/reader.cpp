@@ -375,6 +375,12 @@ utils::Result<std::shared_ptr<Document>> ParseText(std::string owned) {
   return parseDocument(std::move(doc));
 }
 
+utils::Result<std::shared_ptr<Document>> ParseView(std::string_view text) {
+  auto doc = std::make_shared<Document>();
+  doc->text = text;
+  return parseDocument(std::move(doc));
+}
+
 utils::Result<std::shared_ptr<Document>> ParseFile(const std::string& path) {
   auto doc = std::make_shared<Document>();
   char* room = nullptr;

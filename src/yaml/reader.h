@@ -27,6 +27,9 @@ inline constexpr int kMaxDepth = 1000;
 utils::Result<std::shared_ptr<Document>> Parse(std::string_view text);
 // The same, taking over text instead of copying it.
 utils::Result<std::shared_ptr<Document>> ParseText(std::string text);
+// The same over text itself, which must outlive the document: nothing is
+// copied (a check that reads back what is about to be written).
+utils::Result<std::shared_ptr<Document>> ParseView(std::string_view text);
 // The same for the file at path, read as utils::ReadRegularFile reads it
 // (its errors are the file system's), into the document's own memory.
 utils::Result<std::shared_ptr<Document>> ParseFile(const std::string& path);
