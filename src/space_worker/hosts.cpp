@@ -55,8 +55,13 @@ utils::Error SpaceWorker::ListHosts() {
 
   // Every host of every group once, by name, runs of digits by their value
   // (web2 before web10); a host outside ungrouped names its group.
+  const std::vector<types::TInventoryHost> hosts = types::InventoryHosts(*config);
   std::string text = "Хосты:\n";
-  for (const types::TInventoryHost& h : types::InventoryHosts(*config)) {
+  // Room for the usual line at once: a text that doubles its way up to
+  // the size of a large inventory touches twice the memory, and fresh
+  // memory is what a large list pays for most.
+  text.reserve(text.size() + 64 * hosts.size());
+  for (const types::TInventoryHost& h : hosts) {
     for (std::string_view part : {std::string_view(" - "), h.Name, std::string_view(" ["),
                                   std::string_view(h.Props->Host), std::string_view(":")})
       text += part;
