@@ -209,6 +209,29 @@ TEST(SpliceHosts, NewHostsTakeTheLayoutOfTheirTable) {
   });
 }
 
+TEST(SpliceHosts, HostsAreMatchedByWhatTheirKeysMean) {
+  const std::string merged = "base: &b {m1: {ansible_host: 10.0.0.1}}\nungrouped:\n  hosts:\n    <<: *b\n    web:\n";
+  runCases({
+      {"a merged host stays where it comes from", merged, onHosts(add("x")), merged + kXBlock6},
+      {"a merged host changed becomes the table's own, at its place", merged, onHosts(add("m1")),
+       "base: &b {m1: {ansible_host: 10.0.0.1}}\nungrouped:\n  hosts:\n    <<: *b\n"
+       "    m1:\n"
+       "      ansible_host: 10.0.0.9\n"
+       "      ansible_port: 2222\n"
+       "      ansible_user: deploy\n"
+       "      ansible_python_interpreter: /usr/bin/python3\n"
+       "    web:\n"},
+      {"a merged host is not removed", merged, onHosts(drop("m1")),
+       "ERROR: yaml: host m1 comes into hosts.yml by a merge (<<) and is not removed there"},
+      {"a !!binary name is the name it encodes", "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 1}\n",
+       onHosts(add("abc")),
+       "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_user: deploy, "
+       "ansible_python_interpreter: /usr/bin/python3}\n"},
+      {"and goes with it", "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 1}\n", onHosts(drop("abc")),
+       "ungrouped:\n  hosts: {}\n"},
+  });
+}
+
 TEST(SpliceHosts, AnExistingHostGetsOnlyItsChangedFieldsInPlace) {
   runCases({
       {"changed values replaced where they stand, comments and other keys kept",
