@@ -223,7 +223,8 @@ void Decoder::Text(const Node* node, std::string* out, std::string_view type) {
     TypeError(n, type);
     return;
   }
-  if (Resolve(*n) == Type::Binary) {
+  // Only an explicit tag makes a text binary: most texts need no resolving.
+  if (!n->Tag().empty() && Resolve(*n) == Type::Binary) {
     std::string bytes;
     if (!DecodeBase64(n->Text(), &bytes)) {
       problem(n, "!!binary value contains invalid base64 data");
