@@ -95,13 +95,14 @@ report "__complete hosts remove ''" "$floor" "$bin" __complete hosts remove ''
 # Each run starts from the original file (its copy, some milliseconds,
 # counts too).
 report "hosts add (one host)" "$floor" sh -c "cp ../hosts.orig hosts.yml && exec $bin --verbose 0 hosts add zzz 10.9.9.9 root"
-report "hosts remove (one host)" "$floor" sh -c "cp ../hosts.orig hosts.yml && touch vars/host050000.vars.yml && exec $bin --verbose 0 hosts remove host050000"
+middle=$(printf 'host%06d' $((hosts / 2)))
+report "hosts remove (one host)" "$floor" sh -c "cp ../hosts.orig hosts.yml && touch vars/$middle.vars.yml && exec $bin --verbose 0 hosts remove $middle"
 
 cp roles.yml playbook.yml
 rfloor=$(median "$work/parse" playbook.yml)
 printf '%-36s %8.3f s\n' "bare libyaml parse of $roles roles" "$rfloor"
 report "role create" "$rfloor" sh -c "rm -rf roles/zzz && cp roles.yml playbook.yml && exec $bin --verbose 0 role create zzz"
-report "role remove" "$rfloor" sh -c "cp roles.yml playbook.yml && exec $bin --verbose 0 role remove role050000"
+report "role remove" "$rfloor" sh -c "cp roles.yml playbook.yml && exec $bin --verbose 0 role remove $(printf 'role%06d' $((roles / 2)))"
 
 bfloor=$(median "$work/parse" big.yml)
 printf '%-36s %8.3f s  peak %d KB\n' "bare libyaml parse, 100 MB variable" "$bfloor" "$(peak "$work/parse" big.yml)"
