@@ -63,54 +63,64 @@ mkdir -p "$work/sp/roles"
 cp "$work/sp/hosts.yml" "$work/hosts.orig"
 cd "$work/sp"
 
-# median SECONDS of runs of a command (after one warm-up).
-median() {
+# Seconds one run of a command takes.
+elapsed() {
+	local s e
+	s=$(date +%s.%N)
 	"$@" >/dev/null 2>&1 || true
-	local t=()
-	for _ in $(seq "$runs"); do
-		local s e
-		s=$(date +%s.%N)
-		"$@" >/dev/null 2>&1 || true
-		e=$(date +%s.%N)
-		t+=("$(echo "$e - $s" | bc)")
-	done
-	printf '%s\n' "${t[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+	e=$(date +%s.%N)
+	echo "$e - $s" | bc
 }
+middleOf() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 peak() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -1; }
 
-report() {
-	local name=$1 floor=$2
-	shift 2
-	local m p
-	m=$(median "$@")
-	p=$(peak "$@")
-	printf '%-36s %8.3f s  x%5.2f of the bare parse   peak %7d KB\n' "$name" "$m" "$(echo "$m / $floor" | bc -l)" "$p"
+# The bare parse of a file, with its peak memory and the file's size.
+floor() {
+	local name=$1 file=$2 t=()
+	for _ in $(seq "$runs"); do t+=("$(elapsed "$work/parse" "$file")"); done
+	printf '%-36s %8.3f s  peak %d KB (file %d KB)\n' "$name" "$(middleOf "${t[@]}")" \
+		"$(peak "$work/parse" "$file")" $(($(stat -c %s "$file") / 1024))
 }
 
-floor=$(median "$work/parse" hosts.yml)
-printf '%-36s %8.3f s  peak %d KB (file %d KB)\n' "bare libyaml parse of hosts.yml" "$floor" \
-	"$(peak "$work/parse" hosts.yml)" $(($(stat -c %s hosts.yml) / 1024))
-report "hosts list" "$floor" "$bin" hosts list
-report "__complete hosts remove ''" "$floor" "$bin" __complete hosts remove ''
+# The median of runs of a command and of the bare parse of file, run in
+# turn after a warm-up of each: a shared machine whose load drifts then
+# weighs on both alike, and the ratio holds where the seconds do not.
+report() {
+	local name=$1 file=$2
+	shift 2
+	"$@" >/dev/null 2>&1 || true
+	"$work/parse" "$file" || true
+	local f=() t=()
+	for _ in $(seq "$runs"); do
+		f+=("$(elapsed "$work/parse" "$file")")
+		t+=("$(elapsed "$@")")
+	done
+	local m b
+	m=$(middleOf "${t[@]}")
+	b=$(middleOf "${f[@]}")
+	printf '%-36s %8.3f s  x%5.2f of the bare parse (%.3f s)   peak %7d KB\n' "$name" "$m" \
+		"$(echo "$m / $b" | bc -l)" "$b" "$(peak "$@")"
+}
+
+floor "bare libyaml parse of hosts.yml" hosts.yml
+report "hosts list" hosts.yml "$bin" hosts list
+report "__complete hosts remove ''" hosts.yml "$bin" __complete hosts remove ''
 # Each run starts from the original file (its copy, some milliseconds,
 # counts too).
-report "hosts add (one host)" "$floor" sh -c "cp ../hosts.orig hosts.yml && exec $bin --verbose 0 hosts add zzz 10.9.9.9 root"
+report "hosts add (one host)" hosts.yml sh -c "cp ../hosts.orig hosts.yml && exec $bin --verbose 0 hosts add zzz 10.9.9.9 root"
 middle=$(printf 'host%06d' $((hosts / 2)))
-report "hosts remove (one host)" "$floor" sh -c "cp ../hosts.orig hosts.yml && touch vars/$middle.vars.yml && exec $bin --verbose 0 hosts remove $middle"
+report "hosts remove (one host)" hosts.yml sh -c "cp ../hosts.orig hosts.yml && touch vars/$middle.vars.yml && exec $bin --verbose 0 hosts remove $middle"
 
 cp roles.yml playbook.yml
-rfloor=$(median "$work/parse" playbook.yml)
-printf '%-36s %8.3f s\n' "bare libyaml parse of $roles roles" "$rfloor"
-report "role create" "$rfloor" sh -c "rm -rf roles/zzz && cp roles.yml playbook.yml && exec $bin --verbose 0 role create zzz"
-report "role remove" "$rfloor" sh -c "cp roles.yml playbook.yml && exec $bin --verbose 0 role remove $(printf 'role%06d' $((roles / 2)))"
+floor "bare libyaml parse of $roles roles" roles.yml
+report "role create" roles.yml sh -c "rm -rf roles/zzz && cp roles.yml playbook.yml && exec $bin --verbose 0 role create zzz"
+report "role remove" roles.yml sh -c "cp roles.yml playbook.yml && exec $bin --verbose 0 role remove $(printf 'role%06d' $((roles / 2)))"
 
-bfloor=$(median "$work/parse" big.yml)
-printf '%-36s %8.3f s  peak %d KB\n' "bare libyaml parse, 100 MB variable" "$bfloor" "$(peak "$work/parse" big.yml)"
+floor "bare libyaml parse, 100 MB variable" big.yml
 cp big.yml hosts.yml
-report "hosts list, 100 MB variable" "$bfloor" "$bin" hosts list
+report "hosts list, 100 MB variable" big.yml "$bin" hosts list
 
 cp tiny.yml playbook.yml
-tfloor=$(median "$work/parse" tiny.yml)
-printf '%-36s %8.3f s  peak %d KB (file %d KB)\n' "bare libyaml parse, unclosed flow list" "$tfloor" \
-	"$(peak "$work/parse" tiny.yml)" $(($(stat -c %s tiny.yml) / 1024))
-report "role list, unclosed flow list" "$tfloor" "$bin" role list
+floor "bare libyaml parse, unclosed flow list" tiny.yml
+report "role list, unclosed flow list" tiny.yml "$bin" role list
+report "TAB on it (role remove)" tiny.yml "$bin" __complete role remove ''
