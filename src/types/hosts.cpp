@@ -11,6 +11,7 @@
 #include "types/yaml_utils.h"
 #include "utils/filesystem.h"
 #include "utils/path.h"
+#include "yaml/compare.h"
 #include "yaml/decoder.h"
 #include "yaml/edit.h"
 #include "yaml/natural_order.h"
@@ -269,6 +270,8 @@ class HostsSplice {
 
   bool Changed() const { return !sp_.Empty(); }
   std::string Text() const { return sp_.Apply(); }
+  // The tree the text must read as.
+  const yaml::Node* Expected(yaml::Document& scratch) const { return sp_.Expected(scratch, doc_.root); }
 
  private:
   static constexpr size_t kBudget = size_t{1} << 40;  // the read was bounded already
@@ -505,10 +508,16 @@ utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc) {
   return config;
 }
 
-// Decodes the hosts of a whole text, as ReadHosts does.
-utils::Result<tHostsConfig> decodeText(std::string_view text) {
+// Why a splice that reads back as YAML is refused anyway.
+constexpr const char* kOtherwise = "the rest of the file would read otherwise";
+
+// Reads back a spliced text: its hosts as ReadHosts reads them, once the
+// whole of it is found to mean what the change meant (expected), outside
+// the hosts too.
+utils::Result<tHostsConfig> readBack(std::string_view text, const yaml::Node* expected) {
   auto doc = yaml::ParseView(text);
   if (!doc) return doc.error();
+  if (!yaml::SameMeaning(expected, (*doc)->root)) return utils::Error(kOtherwise);
   return decodeDocument(**doc);
 }
 
@@ -540,9 +549,11 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
   if (utils::Error err = splice.Run()) return err;
   if (!splice.Changed()) return {};
   std::string text = splice.Text();
+  yaml::Document scratch;
+  const yaml::Node* expected = splice.Expected(scratch);
   // The change must read back as exactly the hosts intended; a file that
   // would not is left as it was.
-  auto check = decodeText(text);
+  auto check = readBack(text, expected);
   if (!check || check->Ungrouped.Hosts != hosts || check->Grouped != config.Grouped) {
     return utils::Error("yaml: the change of hosts.yml does not read back as intended" +
                         (check ? std::string() : " (" + check.error().message() + ")") +

@@ -6,6 +6,7 @@
 #include "types/yaml_utils.h"
 #include "utils/filesystem.h"
 #include "utils/path.h"
+#include "yaml/compare.h"
 #include "yaml/decoder.h"
 #include "yaml/edit.h"
 #include "yaml/reader.h"
@@ -218,6 +219,8 @@ class PlaySplice {
 
   bool Changed() const { return !sp_.Empty(); }
   std::string Text() const { return sp_.Apply(); }
+  // The tree the text must read as.
+  const yaml::Node* Expected(yaml::Document& scratch) const { return sp_.Expected(scratch, doc_.root); }
 
  private:
   static constexpr size_t kBudget = size_t{1} << 40;  // the read was bounded already
@@ -295,10 +298,16 @@ utils::Result<std::vector<Playbook>> decodePlays(const yaml::Document& doc) {
   return plays;
 }
 
-// Decodes the plays of a whole text, as ReadPlaybook does.
-utils::Result<std::vector<Playbook>> decodeText(std::string_view text) {
+// Why a splice that reads back as YAML is refused anyway.
+constexpr const char* kOtherwise = "the rest of the file would read otherwise";
+
+// Reads back a spliced text: its plays as ReadPlaybook reads them, once
+// the whole of it is found to mean what the change meant (expected),
+// outside the play too.
+utils::Result<std::vector<Playbook>> readBack(std::string_view text, const yaml::Node* expected) {
   auto doc = yaml::ParseView(text);
   if (!doc) return doc.error();
+  if (!yaml::SameMeaning(expected, (*doc)->root)) return utils::Error(kOtherwise);
   return decodePlays(**doc);
 }
 
@@ -334,9 +343,11 @@ utils::Error WritePlaybook(const std::string& dir, const Playbook& play) {
   if (utils::Error err = splice.Run()) return err;
   if (!splice.Changed()) return {};
   std::string text = splice.Text();
+  yaml::Document scratch;
+  const yaml::Node* expected = splice.Expected(scratch);
   // The change must read back as exactly the play intended; a file that
   // would not is left as it was.
-  auto check = decodeText(text);
+  auto check = readBack(text, expected);
   if (!check || check->empty() || !samePlay(check->front(), play)) {
     return utils::Error("yaml: the change of playbook.yml does not read back as intended" +
                         (check ? std::string() : " (" + check.error().message() + ")") +

@@ -249,6 +249,7 @@ class Builder {
       case YAML_MAPPING_END_EVENT: {
         auto [n, first] = open_.back();
         open_.pop_back();
+        if (n->IsMapping()) placeAbsentValues(first);
         // The children wait on one stack while their collection is open,
         // and move into one array of the document when it closes.
         doc_.SetChildren(n, std::span<Node* const>(pending_.data() + first, pending_.size() - first));
@@ -297,6 +298,25 @@ class Builder {
       }
     }
     doc_.SetText(n, value);
+  }
+  // A key without a value indicator ("? key" alone, "{a, b}") has a null
+  // value that libyaml places at the next token, which may stand lines
+  // further on, past the key's entry. It has no text of its own: it is
+  // placed right after its key, so that the entry ends where it does.
+  void placeAbsentValues(size_t first) {
+    const std::string_view t = doc_.text;
+    for (size_t i = first; i + 1 < pending_.size(); i += 2) {
+      const Node* key = pending_[i];
+      Node* value = pending_[i + 1];
+      if (!value->IsScalar() || value->start != value->end || value->Properties() != nullptr ||
+          value->start <= key->end || value->start > t.size())
+        continue;
+      size_t j = value->start;
+      while (j > key->end && (t[j - 1] == ' ' || t[j - 1] == '\t' || t[j - 1] == '\n' || t[j - 1] == '\r')) --j;
+      if (j > key->end && t[j - 1] == ':') continue;
+      value->start = value->end = key->end;
+      value->line = key->line;
+    }
   }
   void attach(Node* n) {
     if (open_.empty()) {

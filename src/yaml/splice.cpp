@@ -277,6 +277,7 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
       add(entry(c, n - 1).end, 0, sep + entryText);
     else
       add(entry(c, at).first, 0, entryText + sep);
+    changes_.push_back({Change::Insert, c, at, key, value});
     return utils::Error();
   }
   // Block: the writer's lines at the column of the entries.
@@ -295,6 +296,7 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
   } else {
     insertLines(entry(c, at - 1).end, std::move(lines));
   }
+  changes_.push_back({Change::Insert, c, at, key, value});
   return utils::Error();
 }
 
@@ -310,6 +312,8 @@ utils::Error Splicer::remove(const Node* c, size_t i) {
   if (utils::Error err = plainKeys(c)) return err;
   const size_t n = entries(c);
   if (i >= n) return utils::Error();
+  if (n == 1 && !c->flow) return utils::Error("yaml: the only entry of a block collection goes with EmptyValue");
+  changes_.push_back({Change::Remove, c, i, nullptr, nullptr});
   if (c->flow) {
     if (n == 1) {
       add(c->start + 1, c->end - 1 - (c->start + 1), "");
@@ -322,7 +326,6 @@ utils::Error Splicer::remove(const Node* c, size_t i) {
     }
     return utils::Error();
   }
-  if (n == 1) return utils::Error("yaml: the only entry of a block collection goes with EmptyValue");
   const Entry e = entry(c, i);
   if (!e.ownLine) {
     // A compact first entry ("- a: 1"): the next entry moves up onto its line.
@@ -358,10 +361,14 @@ utils::Error Splicer::EmptyValue(const Node* map, size_t i) {
   const Node* old = map->Value(i);
   if (old->IsAlias() || !isBlockCollection(old)) {
     Document scratch;
-    return SetValue(map, i, scratch.NewNode(old->Target()->IsSequence() ? Kind::Sequence : Kind::Mapping));
+    utils::Error err =
+        setValue(map, i, scratch.NewNode(old->Target()->IsSequence() ? Kind::Sequence : Kind::Mapping));
+    if (!err) changes_.push_back({Change::Empty, map, i, nullptr, nullptr});
+    return err;
   }
   auto colon = colonOf(map, i);
   if (!colon) return colon.error();
+  changes_.push_back({Change::Empty, map, i, nullptr, nullptr});
   add(*colon + 1, 0, old->IsSequence() ? " []" : " {}");
   const size_t n = entries(old);
   for (size_t j = 0; j < n; ++j) {
@@ -375,6 +382,12 @@ utils::Error Splicer::EmptyValue(const Node* map, size_t i) {
 }
 
 utils::Error Splicer::SetValue(const Node* map, size_t i, const Node* value) {
+  utils::Error err = setValue(map, i, value);
+  if (!err) changes_.push_back({Change::Set, map, i, nullptr, value});
+  return err;
+}
+
+utils::Error Splicer::setValue(const Node* map, size_t i, const Node* value) {
   if (utils::Error err = plainKeys(map)) return err;
   const Node* old = map->Value(i);
   const bool inline_ = value->IsScalar() || value->IsAlias() || isEmptyCollection(value);
@@ -471,6 +484,61 @@ std::string Splicer::Apply() const {
   }
   out.append(text_.substr(pos));
   return out;
+}
+
+const Node* Splicer::Expected(Document& scratch, const Node* root) const {
+  return root == nullptr ? nullptr : expected(scratch, root);
+}
+
+// The node with its changes and those of the nodes below it; the node
+// itself where nothing below it changed. Aliases are not followed: the
+// nodes they stand for are changed where they stand.
+const Node* Splicer::expected(Document& scratch, const Node* node) const {
+  if (node->IsScalar() || node->IsAlias()) return node;
+  const std::span<Node* const> children = node->Children();
+  std::vector<Node*> kids;  // filled once something below changes
+  for (size_t i = 0; i < children.size(); ++i) {
+    const Node* now = expected(scratch, children[i]);
+    if (now == children[i] && kids.empty()) continue;
+    if (kids.empty()) kids.assign(children.begin(), children.end());
+    kids[i] = const_cast<Node*>(now);
+  }
+  std::vector<const Change*> mine;
+  for (const Change& c : changes_) {
+    if (c.collection == node) mine.push_back(&c);
+  }
+  if (mine.empty() && kids.empty()) return node;
+  if (kids.empty()) kids.assign(children.begin(), children.end());
+  if (!mine.empty()) {
+    const size_t width = node->IsMapping() ? 2 : 1;
+    const size_t n = kids.size() / width;
+    std::vector<Node*> out;
+    out.reserve(kids.size() + 2 * mine.size());
+    for (size_t i = 0; i <= n; ++i) {
+      for (const Change* c : mine) {
+        if (c->kind != Change::Insert || c->index != i) continue;
+        if (width == 2) out.push_back(const_cast<Node*>(c->key));
+        out.push_back(const_cast<Node*>(c->value));
+      }
+      if (i == n) break;
+      bool removed = false;
+      Node* value = kids[i * width + width - 1];
+      for (const Change* c : mine) {
+        if (c->index != i) continue;
+        if (c->kind == Change::Remove) removed = true;
+        if (c->kind == Change::Set) value = const_cast<Node*>(c->value);
+        if (c->kind == Change::Empty)
+          value = scratch.NewNode(value->Target()->IsSequence() ? Kind::Sequence : Kind::Mapping);
+      }
+      if (removed) continue;
+      if (width == 2) out.push_back(kids[i * 2]);
+      out.push_back(value);
+    }
+    kids = std::move(out);
+  }
+  Node* copy = scratch.Copy(*node);
+  scratch.SetChildren(copy, kids);
+  return copy;
 }
 
 }  // namespace yaml

@@ -49,7 +49,21 @@ class Splicer {
   // The text with every splice applied.
   std::string Apply() const;
 
+  // The tree the text with every splice applied must read as: root (the
+  // read document's) with the same changes made to its nodes. Changed
+  // collections are copies in scratch; the rest are the nodes themselves,
+  // and the new content given, which must still live.
+  const Node* Expected(Document& scratch, const Node* root) const;
+
  private:
+  // A change as the tree sees it, in the indexes of the collection read.
+  struct Change {
+    enum Kind { Insert, Remove, Set, Empty } kind;
+    const Node* collection;
+    size_t index;
+    const Node* key;    // Insert into a mapping
+    const Node* value;  // Insert, Set
+  };
   struct Splice {
     size_t offset;
     size_t length;
@@ -74,6 +88,8 @@ class Splicer {
 
   utils::Error insert(const Node* collection, size_t at, const Node* key, const Node* value);
   utils::Error remove(const Node* collection, size_t i);
+  utils::Error setValue(const Node* map, size_t i, const Node* value);
+  const Node* expected(Document& scratch, const Node* node) const;
   void insertLines(size_t pos, std::string lines);
   void add(size_t offset, size_t length, std::string text);
 
@@ -88,6 +104,7 @@ class Splicer {
   std::string_view text_;
   std::string eol_;
   std::vector<Splice> splices_;
+  std::vector<Change> changes_;
 };
 
 // The text of a node in flow style, on one line: {k: v, ...}, [a, ...],

@@ -229,6 +229,8 @@ TEST(SpliceHosts, HostsAreMatchedByWhatTheirKeysMean) {
        "ansible_python_interpreter: /usr/bin/python3}\n"},
       {"and goes with it", "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 1}\n", onHosts(drop("abc")),
        "ungrouped:\n  hosts: {}\n"},
+      {"an explicit key without a value ends on its own line", "ungrouped:\n  hosts:\n    ? a\n    web:\n      x: 1\n",
+       onHosts(add("b")), "ungrouped:\n  hosts:\n    ? a\n" + std::string(kXBlock6).replace(4, 1, "b") + "    web:\n      x: 1\n"},
   });
 }
 
