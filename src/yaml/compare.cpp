@@ -27,6 +27,11 @@ bool meaning(const Node* n, std::string* decoded, Meaning* out) {
 }
 
 bool sameScalar(const Node* a, const Node* b) {
+  // Without tags, the type follows from the text and whether it is plain:
+  // most scalars need no resolving.
+  if (a->Tag().empty() && b->Tag().empty() && (a->style == Style::Plain) == (b->style == Style::Plain) &&
+      a->Text() == b->Text())
+    return true;
   std::string da, db;
   Meaning ma, mb;
   if (!meaning(a, &da, &ma) || !meaning(b, &db, &mb)) return a->Tag() == b->Tag() && a->Text() == b->Text();
