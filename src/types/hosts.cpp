@@ -11,7 +11,6 @@
 #include "types/yaml_utils.h"
 #include "utils/filesystem.h"
 #include "utils/path.h"
-#include "yaml/compare.h"
 #include "yaml/decoder.h"
 #include "yaml/edit.h"
 #include "yaml/natural_order.h"
@@ -508,19 +507,6 @@ utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc) {
   return config;
 }
 
-// Why a splice that reads back as YAML is refused anyway.
-constexpr const char* kOtherwise = "the rest of the file would read otherwise";
-
-// Reads back a spliced text: its hosts as ReadHosts reads them, once the
-// whole of it is found to mean what the change meant (expected), outside
-// the hosts too.
-utils::Result<tHostsConfig> readBack(std::string_view text, const yaml::Node* expected) {
-  auto doc = yaml::ParseView(text);
-  if (!doc) return doc.error();
-  if (!yaml::SameMeaning(expected, (*doc)->root)) return utils::Error(kOtherwise);
-  return decodeDocument(**doc);
-}
-
 }  // namespace
 
 utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
@@ -550,16 +536,14 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
   if (!splice.Changed()) return {};
   std::string text = splice.Text();
   yaml::Document scratch;
-  const yaml::Node* expected = splice.Expected(scratch);
   // The change must read back as exactly the hosts intended; a file that
   // would not is left as it was.
-  auto check = readBack(text, expected);
-  if (!check || check->Ungrouped.Hosts != hosts || check->Grouped != config.Grouped) {
-    return utils::Error("yaml: the change of hosts.yml does not read back as intended" +
-                        (check ? std::string() : " (" + check.error().message() + ")") +
-                        "; the file is left as it was");
-  }
-  return utils::WriteStringFile(path, text);
+  return WriteSplice(path, kHostsFile, text, splice.Expected(scratch),
+                     [&](const yaml::Document& back) -> utils::Result<bool> {
+                       auto check = decodeDocument(back);
+                       if (!check) return check.error();
+                       return check->Ungrouped.Hosts == hosts && check->Grouped == config.Grouped;
+                     });
 }
 
 bool HostNameLess(std::string_view a, std::string_view b) { return yaml::NaturalLess(a, b); }

@@ -6,7 +6,6 @@
 #include "types/yaml_utils.h"
 #include "utils/filesystem.h"
 #include "utils/path.h"
-#include "yaml/compare.h"
 #include "yaml/decoder.h"
 #include "yaml/edit.h"
 #include "yaml/reader.h"
@@ -298,19 +297,6 @@ utils::Result<std::vector<Playbook>> decodePlays(const yaml::Document& doc) {
   return plays;
 }
 
-// Why a splice that reads back as YAML is refused anyway.
-constexpr const char* kOtherwise = "the rest of the file would read otherwise";
-
-// Reads back a spliced text: its plays as ReadPlaybook reads them, once
-// the whole of it is found to mean what the change meant (expected),
-// outside the play too.
-utils::Result<std::vector<Playbook>> readBack(std::string_view text, const yaml::Node* expected) {
-  auto doc = yaml::ParseView(text);
-  if (!doc) return doc.error();
-  if (!yaml::SameMeaning(expected, (*doc)->root)) return utils::Error(kOtherwise);
-  return decodePlays(**doc);
-}
-
 }  // namespace
 
 utils::Result<Playbook> ReadPlaybook(const std::string& dir) {
@@ -344,16 +330,14 @@ utils::Error WritePlaybook(const std::string& dir, const Playbook& play) {
   if (!splice.Changed()) return {};
   std::string text = splice.Text();
   yaml::Document scratch;
-  const yaml::Node* expected = splice.Expected(scratch);
   // The change must read back as exactly the play intended; a file that
   // would not is left as it was.
-  auto check = readBack(text, expected);
-  if (!check || check->empty() || !samePlay(check->front(), play)) {
-    return utils::Error("yaml: the change of playbook.yml does not read back as intended" +
-                        (check ? std::string() : " (" + check.error().message() + ")") +
-                        "; the file is left as it was");
-  }
-  return utils::WriteStringFile(path, text);
+  return WriteSplice(path, kPlaybookFile, text, splice.Expected(scratch),
+                     [&](const yaml::Document& back) -> utils::Result<bool> {
+                       auto check = decodePlays(back);
+                       if (!check) return check.error();
+                       return !check->empty() && samePlay(check->front(), play);
+                     });
 }
 
 }  // namespace types

@@ -1,6 +1,8 @@
 #include "types/yaml_utils.h"
 
 #include "utils/filesystem.h"
+#include "yaml/compare.h"
+#include "yaml/reader.h"
 #include "yaml/writer.h"
 
 namespace types {
@@ -22,6 +24,22 @@ utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::str
     text += trailing;
     if (text.back() != '\n') text += '\n';
   }
+  return utils::WriteStringFile(path, text);
+}
+
+utils::Error WriteSplice(const std::string& path, std::string_view fileName, const std::string& text,
+                         const yaml::Node* expected,
+                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds) {
+  auto refused = [&](const std::string& why) {
+    return utils::Error("yaml: the change of " + std::string(fileName) + " does not read back as intended" +
+                        (why.empty() ? std::string() : " (" + why + ")") + "; the file is left as it was");
+  };
+  auto doc = yaml::ParseView(text);
+  if (!doc) return refused(doc.error().message());
+  if (!yaml::SameMeaning(expected, (*doc)->root)) return refused("the rest of the file would read otherwise");
+  auto same = holds(**doc);
+  if (!same) return refused(same.error().message());
+  if (!*same) return refused("");
   return utils::WriteStringFile(path, text);
 }
 

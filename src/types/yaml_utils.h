@@ -1,6 +1,7 @@
 // YAML files the tool generates.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 
 namespace yaml {
 struct Node;
+class Document;
 }
 
 namespace types {
@@ -21,6 +23,16 @@ inline constexpr std::string_view kYamlHeader = "# vi: set tabstop=2 shiftwidth=
 // trailing (later documents of the file read) follows after a document end
 // marker. Used by WriteHosts and WritePlaybook.
 utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::string_view trailing = {});
+
+// Writes text, a splice of the file fileName at path, as its whole content
+// once it reads back as intended: as the tree expected (outside the model
+// too), and as records that holds accepts; holds gives the records'
+// decoding error, if any. Otherwise nothing is written and the error reads
+// "yaml: the change of <fileName> does not read back as intended[ (why)];
+// the file is left as it was".
+utils::Error WriteSplice(const std::string& path, std::string_view fileName, const std::string& text,
+                         const yaml::Node* expected,
+                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds);
 
 // Writes the header alone as the whole content of path, replacing a file.
 utils::Error WriteEmptyYaml(const std::string& path);

@@ -2,17 +2,14 @@
 // turns back into text. It knows nothing of the documents it carries.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
-#include <memory>
 #include <new>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "yaml/arena.h"
 
@@ -27,18 +24,14 @@ enum class Style : uint8_t { Auto, Plain, SingleQuoted, DoubleQuoted, Literal, F
 inline constexpr std::string_view kTagPrefix = "tag:yaml.org,2002:";
 
 // The rare properties of a node.
-struct Node;
 struct Props {
   std::string tag;
   std::string anchor;
-  // The node read that this one stands in for with the same value: aliases
-  // of that node refer to this one once it is written.
-  const Node* origin = nullptr;
 };
 
 // A node of the tree. Nodes live in a Document's arena and refer to each
-// other by plain pointers; a tree may use nodes of other documents when it
-// keeps them alive (Document::KeepAlive).
+// other by plain pointers; a tree may use nodes of other documents that
+// outlive it (the new content of a splice, say).
 //
 // A node is small on purpose (32 bytes): a large inventory holds a million
 // of them, and every byte of a node is paid in page faults by each command,
@@ -188,9 +181,9 @@ class Document {
     static_cast<Node**>(const_cast<void*>(n->data_))[n->size_++] = child;
   }
   // Props owned by this document; null when both are empty.
-  const Props* NewProps(std::string_view tag, std::string_view anchor, const Node* origin = nullptr) {
+  const Props* NewProps(std::string_view tag, std::string_view anchor) {
     if (tag.empty() && anchor.empty()) return nullptr;
-    props_.push_back(Props{std::string(tag), std::string(anchor), origin});
+    props_.push_back(Props{std::string(tag), std::string(anchor)});
     return &props_.back();
   }
   // A shallow copy of node: the same text and children, owned by this
@@ -203,9 +196,6 @@ class Document {
     n->capacity_ = 0;  // a shared array is never grown in place
     return n;
   }
-  // Keeps another document alive as long as this one, for trees that use
-  // its nodes.
-  void KeepAlive(std::shared_ptr<const Document> other) { others_.push_back(std::move(other)); }
   size_t size() const { return count_; }
 
  private:
@@ -227,7 +217,6 @@ class Document {
   std::string ownedText_;
   size_t count_ = 0;
   std::deque<Props> props_;
-  std::vector<std::shared_ptr<const Document>> others_;
 };
 
 static_assert(sizeof(Node) == 32, "a node is paid for a million times over in a large inventory");

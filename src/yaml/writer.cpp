@@ -60,15 +60,10 @@ class Emitter {
   const Node* resolve(const Node* n, std::string* alias) {
     const Node* target = n->Target();
     if (names_.empty()) return target;
-    for (const Node* same : {target, target->Properties() ? target->Properties()->origin : nullptr}) {
-      if (same == nullptr) continue;
-      auto it = names_.find(same);
-      if (it != names_.end()) {
-        *alias = it->second;
-        return nullptr;
-      }
-    }
-    return target;
+    auto it = names_.find(target);
+    if (it == names_.end()) return target;
+    *alias = it->second;
+    return nullptr;
   }
 
   // "&name !tag " for the node, registering its anchor name.
@@ -85,7 +80,6 @@ class Emitter {
       }
       used_.insert(name);
       names_[n] = name;
-      if (n->Properties()->origin) names_[n->Properties()->origin] = name;
       p += '&';
       p += name;
       p += ' ';
