@@ -363,12 +363,12 @@ utils::Error Splicer::EmptyValue(const Node* map, size_t i) {
     Document scratch;
     utils::Error err =
         setValue(map, i, scratch.NewNode(old->Target()->IsSequence() ? Kind::Sequence : Kind::Mapping));
-    if (!err) changes_.push_back({Change::Empty, map, i, nullptr, nullptr});
+    if (!err) changes_.push_back({Change::Emptied, map, i, nullptr, nullptr});
     return err;
   }
   auto colon = colonOf(map, i);
   if (!colon) return colon.error();
-  changes_.push_back({Change::Empty, map, i, nullptr, nullptr});
+  changes_.push_back({Change::Emptied, map, i, nullptr, nullptr});
   add(*colon + 1, 0, old->IsSequence() ? " []" : " {}");
   const size_t n = entries(old);
   for (size_t j = 0; j < n; ++j) {
@@ -516,7 +516,7 @@ const Node* Splicer::expected(Document& scratch, const Node* node) const {
     out.reserve(kids.size() + 2 * mine.size());
     for (size_t i = 0; i <= n; ++i) {
       for (const Change* c : mine) {
-        if (c->kind != Change::Insert || c->index != i) continue;
+        if (c->op != Change::Insert || c->index != i) continue;
         if (width == 2) out.push_back(const_cast<Node*>(c->key));
         out.push_back(const_cast<Node*>(c->value));
       }
@@ -525,9 +525,9 @@ const Node* Splicer::expected(Document& scratch, const Node* node) const {
       Node* value = kids[i * width + width - 1];
       for (const Change* c : mine) {
         if (c->index != i) continue;
-        if (c->kind == Change::Remove) removed = true;
-        if (c->kind == Change::Set) value = const_cast<Node*>(c->value);
-        if (c->kind == Change::Empty)
+        if (c->op == Change::Remove) removed = true;
+        if (c->op == Change::Set) value = const_cast<Node*>(c->value);
+        if (c->op == Change::Emptied)
           value = scratch.NewNode(value->Target()->IsSequence() ? Kind::Sequence : Kind::Mapping);
       }
       if (removed) continue;

@@ -58,7 +58,7 @@ class Splicer {
  private:
   // A change as the tree sees it, in the indexes of the collection read.
   struct Change {
-    enum Kind { Insert, Remove, Set, Empty } kind;
+    enum Op { Insert, Remove, Set, Emptied } op;
     const Node* collection;
     size_t index;
     const Node* key;    // Insert into a mapping
