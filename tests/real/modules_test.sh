@@ -306,7 +306,7 @@ ansible_cases() {
 if ! command -v ansible-playbook >/dev/null; then
 	fail "ansible-playbook is not installed"
 elif [[ ! -x $bin ]]; then
-	echo "skip: $bin not built yet, the ansible-playbook part did not run"
+	fail "$bin is not built: the ansible-playbook part cannot run"
 else
 	ansible_cases
 fi

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -106,13 +110,53 @@ TEST_F(RemoveAllTest, RefusesAnythingButADirectChildOfTheParent) {
   EXPECT_EQ(ReadFile(tmp_ / "roles/other"), "other");
 }
 
+// Runs fn in a child process that holds no privileges: permissions do not
+// bind the superuser, so under root the child first gives the tree to an
+// unprivileged user and becomes that user. Returns what fn returns, or a
+// text that says why the child could not run it.
+std::string inUnprivilegedChild(const std::string& tree, const std::function<std::string()>& fn) {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree)) {
+      if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) return "lchown failed";
+    }
+    if (::chown(tree.c_str(), kNobody, kNobody) != 0) return "chown failed";
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string out;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      out = "could not drop privileges";
+    } else {
+      out = fn();
+    }
+    const bool written = ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return out;
+}
+
 TEST_F(RemoveAllTest, StopsAtAnEntryItCannotRemove) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   ASSERT_EQ(::chmod((tmp_ / "roles/web/tasks/deep").c_str(), 0555), 0);
-  utils::Error err = utils::RemoveAll(tmp_ / "roles/web", tmp_ / "roles");
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err.message(), "remove " + (tmp_ / "roles/web/tasks/deep/f") + ": permission denied");
+  const std::string message = inUnprivilegedChild(tmp_.path(), [&] {
+    utils::Error err = utils::RemoveAll(tmp_ / "roles/web", tmp_ / "roles");
+    return err ? err.message() : std::string("no error");
+  });
+  EXPECT_EQ(message, "remove " + (tmp_ / "roles/web/tasks/deep/f") + ": permission denied");
   EXPECT_TRUE(Exists(tmp_ / "roles/web/tasks/deep/f"));
+  EXPECT_TRUE(Exists(tmp_ / "roles/web/tasks/deep"));
 }
 
 // A directory of the tree moved elsewhere while the removal works below it:
