@@ -7,7 +7,7 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build libyaml-dev)
-package_pkgs=(dpkg-dev debhelper)
+package_pkgs=(build-essential dpkg-dev debhelper)
 test_pkgs=(libgtest-dev clang libclang-rt-14-dev ansible-core openssh-server
 	openssh-client zsh fish bash-completion tmux shellcheck util-linux perl
 	hyperfine libbenchmark-dev lintian mandoc man-db)
