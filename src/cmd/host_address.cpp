@@ -9,7 +9,9 @@
 namespace cmd {
 namespace {
 
-std::string prefix(std::string_view address) { return "Недопустимый адрес хоста " + utils::Quote(address) + ": "; }
+std::string prefix(std::string_view address) {
+  return "Недопустимый адрес хоста " + utils::Quote(address) + ": ";
+}
 
 utils::Error badForm(std::string_view address) {
   return utils::Error(prefix(address) +

@@ -152,11 +152,13 @@ utils::Error CheckNewHostName(const std::string& name) {
                         "Ansible они разделяют имена");
   }
   if (name.find_first_of("[]") != std::string::npos) {
-    return utils::Error(prefix + "имя не может содержать \"[\" и \"]\", Ansible читает их в инвентаре как "
-                                 "диапазон хостов");
+    return utils::Error(prefix +
+                        "имя не может содержать \"[\" и \"]\", Ansible читает их в инвентаре как "
+                        "диапазон хостов");
   }
   if (name.find(',') != std::string::npos) {
-    return utils::Error(prefix + "имя не может содержать \",\", в шаблоне хостов Ansible она разделяет имена");
+    return utils::Error(prefix +
+                        "имя не может содержать \",\", в шаблоне хостов Ansible она разделяет имена");
   }
   if (name.find(':') != std::string::npos && !isPatternIpv6(name)) {
     if (utils::IsIpv6Address(name)) {

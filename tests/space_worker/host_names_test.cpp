@@ -16,17 +16,18 @@ class HostNamesTest : public SpaceTest {
   }
 };
 
-const std::string kSpace = "имя не может содержать пробельные символы и переводы строк, в шаблоне хостов Ansible "
-                           "они разделяют имена";
+const std::string kSpace =
+    "имя не может содержать пробельные символы и переводы строк, в шаблоне хостов Ansible "
+    "они разделяют имена";
 const std::string kBrackets =
     "имя не может содержать \"[\" и \"]\", Ansible читает их в инвентаре как диапазон хостов";
 const std::string kComma = "имя не может содержать \",\", в шаблоне хостов Ansible она разделяет имена";
 const std::string kColon =
-    "имя не может содержать \":\", если оно не IPv6-адрес: Ansible читает \":\" в инвентаре как начало порта, а "
-    "в шаблоне хостов — как разделитель имён";
+    "имя не может содержать \":\", если оно не IPv6-адрес: Ansible читает \":\" в инвентаре как начало "
+    "порта, а в шаблоне хостов — как разделитель имён";
 const std::string kLeading =
-    "имя не может начинаться с \"-\", \"!\", \"&\", \"@\" или \"~\", в командной строке и шаблоне хостов Ansible "
-    "они означают параметр, исключение, пересечение, файл со списком хостов и регулярное выражение";
+    "имя не может начинаться с \"-\", \"!\", \"&\", \"@\" или \"~\", в командной строке и шаблоне хостов "
+    "Ansible они означают параметр, исключение, пересечение, файл со списком хостов и регулярное выражение";
 const std::string kUtf8 = "имя не в кодировке UTF-8, Ansible не прочтёт инвентарь с таким именем";
 const std::string kIpv6 = "эту запись IPv6-адреса Ansible в шаблоне хостов делит по \":\"; подойдёт ";
 
@@ -49,8 +50,8 @@ TEST_F(HostNamesTest, NamesAnsibleWouldReadOtherwiseAreRefusedBeforeAnyFileIsTou
       {"a\u00a0b", refused("\"a\\u00a0b\"", kSpace)},
       {"a\u2028b", refused("\"a\\u2028b\"", kSpace)},
       {"a\u3000b", refused("\"a\\u3000b\"", kSpace)},
-      {"a\xc2\x85" "b", refused("\"a\\u0085b\"", kSpace)},
-      {"a\x85" "b", refused("\"a\\x85b\"", kUtf8)},  // a byte, not NEL
+      {std::string("a\xc2\x85") + "b", refused("\"a\\u0085b\"", kSpace)},
+      {std::string("a\x85") + "b", refused("\"a\\x85b\"", kUtf8)},  // a byte, not NEL
       {"c\xff", refused("\"c\\xff\"", kUtf8)},
       {"web[1:3]", refused("\"web[1:3]\"", kBrackets)},
       {"[x]", refused("\"[x]\"", kBrackets)},
@@ -83,9 +84,27 @@ TEST_F(HostNamesTest, NamesAnsibleWouldReadOtherwiseAreRefusedBeforeAnyFileIsTou
 
 TEST_F(HostNamesTest, OtherNamesAreTaken) {
   const std::string names[] = {
-      "сервер1", "web-1", "db.example.com", "10.0.0.5", "web_2", "a-", "x!", "a&b", "a@b", "a~b", "web*",
-      "a?c",     "%x",    "a#b",            "a'b\"c", "::1",   "fe80::1", "2001:DB8:0:0:0:0:0:1",
-      "::ffff:10.0.0.5", "::", "1::",
+      "сервер1",
+      "web-1",
+      "db.example.com",
+      "10.0.0.5",
+      "web_2",
+      "a-",
+      "x!",
+      "a&b",
+      "a@b",
+      "a~b",
+      "web*",
+      "a?c",
+      "%x",
+      "a#b",
+      "a'b\"c",
+      "::1",
+      "fe80::1",
+      "2001:DB8:0:0:0:0:0:1",
+      "::ffff:10.0.0.5",
+      "::",
+      "1::",
   };
   for (const auto& name : names) {
     Outcome res = Add(name);
