@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "cmd/host_address.h"
 #include "cmd/root.h"
 #include "cmd/utils.h"
 #include "space_creator/space_creator.h"
@@ -19,10 +20,13 @@ utils::Error spaceCreateCheckArgsE(cli::Command&, const cli::Args& args) {
 }
 
 utils::Error spaceCreateRunE(cli::Command&, const cli::Args& args) {
+  // The address is checked before anything else: a bad one creates nothing.
+  auto host = ParseSshHost(serverHost);
+  if (!host) return host.error();
   auto workDir = ResolveWorkDir();
   if (!workDir) return workDir.error();
   auto creator = space_creator::NewSpaceCreator(VerboseFlag(), *workDir);
-  space_creator::ServerProps props{serverName, serverHost, serverPort, serverUser};
+  space_creator::ServerProps props{serverName, *host, serverPort, serverUser};
   return creator.CreateSpace(args[0], props);
 }
 

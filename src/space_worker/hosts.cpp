@@ -82,7 +82,7 @@ utils::Error SpaceWorker::ListHosts() {
 
 utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& host, uint16_t port,
                                    const std::string& user) {
-  if (auto err = CheckHostFileName(name)) return err;
+  if (auto err = CheckNewHostName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
   auto lock = rewriteHosts(Log, WorkDir, "append new host to hosts.yml", [&](types::tHostsConfig& config) {

@@ -36,4 +36,17 @@ utils::Error CheckInstallRoleName(const std::string& name);
 // allowed (its file is vars/.vars.yml).
 utils::Error CheckHostFileName(const std::string& name);
 
+// CheckHostFileName, and also refuses every name that Ansible would not read
+// back as that one host, in the inventory or in the host pattern with which
+// install reaches it (-l <name>): the empty name; a name that is not UTF-8
+// (Ansible drops an inventory holding it); "[" and "]" (a range of
+// hosts in an inventory key); "," and white space of any kind, line feeds
+// among them (they split a pattern); ":" unless the whole name is an IPv6
+// address in a form the pattern keeps whole (elsewhere ":" is a port in a
+// key and splits a pattern); and a leading "-" (an option of the command),
+// "!", "&", "@" or "~" (exclusion, intersection, a file of names, a
+// regular expression). Only new hosts are checked: hosts already in the
+// inventory can still be listed and removed.
+utils::Error CheckNewHostName(const std::string& name);
+
 }  // namespace space_worker

@@ -226,7 +226,7 @@ TEST_F(SpaceOps, HostsLifecycle) {
 
 TEST_F(SpaceOps, BadPortTouchesNothing) {
   std::string before = ReadFile(sp_ + "/hosts.yml");
-  auto r = run({"hosts", "add", "web", "fe80::1"});
+  auto r = run({"hosts", "add", "web", "h:"});
   EXPECT_EQ(r.out, "ParseUint: parsing \"\": invalid syntax\n");
   EXPECT_EQ(r.status, 1);
   r = run({"hosts", "add", "web"});

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Every inventory that `hosts add` and `hosts remove` write is read by the
 # real ansible-inventory with the same hosts and the same values: odd host
-# names (yes, 007, Cyrillic, a blank inside) and values that look like
+# names (yes, 007, Cyrillic, a "#" and quotes inside) and values that look like
 # other YAML types stay texts and numbers as given.
 #   bash inventory_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
@@ -110,9 +110,9 @@ add 007 10.0.0.8 2222 22
 check "host 007 with a number-looking user"
 add 'сервер-1' '10.0.0.9' 65535 'админ'
 check "Cyrillic host and user"
-add 'web 1' 'web.example' 1 '"22"'
-check "a host name with a blank, a quoted user"
-add true 'null' 0 '~'
+add 'web#1"' 'web.example' 1 '"22"'
+check "a host name with a hash and a quote, a quoted user"
+add true 'null' 1 '~'
 check "host true, address null, user ~"
 add 'it-s' '1e3' 22 "it's #1"
 check "address 1e3, user with quote and hash"
@@ -122,8 +122,8 @@ add yes 10.0.0.70 23 'root'
 check "host yes replaced"
 remove 007
 check "host 007 removed"
-remove 'web 1'
-check "host with a blank removed"
+remove 'web#1"'
+check "host with a hash and a quote removed"
 for name in default yes 'сервер-1' true it-s on; do remove "$name"; done
 check "every host removed"
 add web 10.0.0.2 22 root

@@ -117,16 +117,18 @@ TEST_F(HostsTest, HostsAddWritesTheInventoryAndAnEmptyVariablesFile) {
   EXPECT_EQ(Add("db", "h", 22, "root", 0).out, "");
 }
 
+// The address and the port are the front end's to check; the name is
+// checked on its own (see host_names_test.cpp).
 TEST_F(HostsTest, HostsAddTakesAnyTextAndPort) {
-  ASSERT_FALSE(Add("", "", 0, "").err);
+  ASSERT_FALSE(Add("x", "", 0, "").err);
   ASSERT_FALSE(Add("007", "[::1]", 65535, "a\tb").err);
   EXPECT_EQ(Read("hosts.yml"),
-            HostsText(HostEntry("\"\"", "\"\"", "0", "\"\"") +
-                      HostEntry("\"007\"", "'[::1]'", "65535", "\"a\\tb\"") + defaultEntry_));
-  EXPECT_EQ(Read("vars/.vars.yml"), kHeader);
+            HostsText(HostEntry("\"007\"", "'[::1]'", "65535", "\"a\\tb\"") + defaultEntry_ +
+                      HostEntry("x", "\"\"", "0", "\"\"")));
+  EXPECT_EQ(Read("vars/x.vars.yml"), kHeader);
   EXPECT_EQ(Read("vars/007.vars.yml"), kHeader);
   EXPECT_EQ(List().out,
-            "Хосты:\n -  [:0] ()\n - 007 [[::1]:65535] (a\tb)\n - default [127.0.0.1:22] (root) *\n");
+            "Хосты:\n - 007 [[::1]:65535] (a\tb)\n - default [127.0.0.1:22] (root) *\n - x [:0] ()\n");
 }
 
 TEST_F(HostsTest, HostsAddReplacesAnEntryWholeAndKeepsItsVariables) {

@@ -91,7 +91,10 @@ link_real_program() {
 
 # Makes a space in $WORK/space with the real program: hosts web1 and web2
 # besides the first server db, roles nginx, nodejs and postgres, and a host
-# whose name holds shell syntax. Prints nothing; fails the test on error.
+# whose name holds shell syntax. hosts add takes no name with a blank, so
+# that host is written into hosts.yml by hand, as an operator may have done
+# (a YAML single-quoted key: its quote doubled, the rest as it is). Prints
+# nothing; fails the test on error.
 SPACE=$WORK/space
 EVIL_HOST="a b\$(touch PWNED)*'\"\\"
 make_space() {
@@ -100,7 +103,9 @@ make_space() {
 		"$TAMROSK_BIN" --workdir "$WORK" space create space --name db --host 10.0.0.1 &&
 			"$TAMROSK_BIN" --workdir "$SPACE" hosts add web1 10.0.0.2 &&
 			"$TAMROSK_BIN" --workdir "$SPACE" hosts add web2 10.0.0.3:2222 deploy &&
-			"$TAMROSK_BIN" --workdir "$SPACE" hosts add "$EVIL_HOST" 10.0.0.4 &&
+			printf "    '%s':\n      ansible_host: 10.0.0.4\n      ansible_port: 22\n      ansible_user: root\n      ansible_python_interpreter: /usr/bin/python3\n" \
+				"${EVIL_HOST//\'/\'\'}" >>"$SPACE/hosts.yml" &&
+			: >"$SPACE/vars/$EVIL_HOST.vars.yml" &&
 			"$TAMROSK_BIN" --workdir "$SPACE" role create nginx &&
 			"$TAMROSK_BIN" --workdir "$SPACE" role create nodejs &&
 			"$TAMROSK_BIN" --workdir "$SPACE" role create postgres
