@@ -358,6 +358,7 @@ TEST_F(RolesTest, RemoveRoleTakesOutEveryEntryThatNamesTheRole) {
        "    - web\n"},
       {"other mappings between", "    - { role: web, tags: x }\n    - pg\n    - role: app  # kept\n    - role: pg\n",
        "    - { role: web, tags: x }\n    - role: app  # kept\n"},
+      {"flow list with a comment", "    [pg, web, {role: pg, tags: x}, app]   # c\n", "    [web, app]   # c\n"},
       {"the mapping of another role after", "    - role: pg\n    - role: pg\n      tags: b\n    - name: web\n",
        "    - name: web\n"},
   };
