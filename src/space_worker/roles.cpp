@@ -1,5 +1,7 @@
 // Role management: the skeleton of a new role, its entry in the play, its
 // removal and the list of roles.
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "utils/console.h"
 #include "utils/filesystem.h"
 #include "utils/path.h"
+#include "utils/quote.h"
 #include "utils/remove_tree.h"
 
 namespace space_worker {
@@ -23,6 +26,9 @@ namespace {
 constexpr const char* kRoleDirs[] = {"defaults", "files", "tasks", "templates", "vars"};
 // The subdirectories that get an empty main.yml.
 constexpr const char* kRoleMainFiles[] = {"defaults", "vars"};
+
+// The meta files of a role, as Ansible looks for them.
+constexpr const char* kRoleMetaFiles[] = {"meta/main", "meta/main.yml", "meta/main.yaml", "meta/main.json"};
 
 // Everything of README.MD after the title line and the empty line.
 constexpr std::string_view kReadmeTail =
@@ -80,6 +86,62 @@ utils::Error rewriteRoles(const utils::Logger& log, const std::string& workDir, 
   change(play.Roles);
   log.Trace("write playbook.yml");
   return types::WritePlaybook(workDir, play);
+}
+
+// Refuses the removal of name while a later play of playbook.yml or the
+// dependencies of another role below roles/ still name it: removing it
+// would leave Ansible a role it cannot find. A meta file that cannot be
+// read refuses too, since the role cannot be shown to be unused.
+utils::Error checkRoleUnused(const std::string& name, const std::string& rolesPath, const types::Playbook& play) {
+  const std::string refused = "Роль " + utils::Quote(name) + " нельзя удалить: ";
+  std::vector<std::string> uses;
+  for (const types::OtherPlay& other : types::OtherPlays(play)) {
+    if (std::find(other.Roles.begin(), other.Roles.end(), name) == other.Roles.end()) continue;
+    if (!other.Name.empty())
+      uses.push_back("плей " + utils::Quote(other.Name) + " в playbook.yml");
+    else if (!other.Hosts.empty())
+      uses.push_back("плей для хостов " + utils::Quote(other.Hosts) + " в playbook.yml");
+    else
+      uses.push_back("плей №" + std::to_string(other.Number) + " в playbook.yml");
+  }
+
+  std::vector<std::string> roles;
+  DIR* dir = ::opendir(rolesPath.c_str());
+  if (dir == nullptr) {
+    if (errno != ENOENT) return utils::PathError("open", rolesPath, errno);
+  } else {
+    while (const struct dirent* entry = ::readdir(dir)) {
+      const std::string_view entryName = entry->d_name;
+      if (entryName == "." || entryName == ".." || entryName == name) continue;
+      roles.emplace_back(entryName);
+    }
+    ::closedir(dir);
+  }
+  std::sort(roles.begin(), roles.end());
+  utils::Error unreadable;
+  for (const std::string& other : roles) {
+    // Ansible takes a role's meta from any of these names.
+    for (const char* file : kRoleMetaFiles) {
+      const std::string path = utils::JoinPath(rolesPath, other, file);
+      if (!utils::PathExists(path)) continue;
+      auto deps = types::ReadRoleDependencies(path);
+      if (!deps) {
+        if (!unreadable) {
+          unreadable = utils::Error(refused + "не удалось проверить зависимости роли " + utils::Quote(other) +
+                                    " в её " + file + ": " + deps.error().message());
+        }
+        continue;
+      }
+      if (std::find(deps->begin(), deps->end(), name) != deps->end()) {
+        uses.push_back("роль " + utils::Quote(other) + " (dependencies в её " + file + ")");
+      }
+    }
+  }
+  if (uses.empty()) return unreadable;
+  std::string list;
+  for (const std::string& use : uses) list += (list.empty() ? "" : ", ") + use;
+  return utils::Error(refused + (uses.size() == 1 ? "её ещё использует " : "её ещё используют ") + list +
+                      "; сначала уберите её оттуда");
 }
 
 }  // namespace
@@ -146,17 +208,22 @@ utils::Error SpaceWorker::RemoveRole(const std::string& name) {
   if (!locked) return locked.error();
   RemoveUnfinishedRoles(Log, rolesPath);
 
+  // Everything that can refuse the removal comes before the directory goes:
+  // a role still in use elsewhere, and a play that would not take the
+  // change. Then the directory goes and the checked play is written.
+  Log.Trace("read playbook.yml");
+  Log.Trace("look for other uses of '" + name + "'");
+  if (auto err = checkRoleUnused(name, rolesPath, locked->play)) return err;
+  Log.Trace("remove role from playbook.yml");
+  types::Playbook& play = locked->play;
+  play.Roles.erase(std::remove(play.Roles.begin(), play.Roles.end(), name), play.Roles.end());
+  auto change = types::PreparePlaybook(WorkDir, play);
+  if (!change) return change.error();
+
   Log.Trace("try remove '" + name + "' dir");
   if (auto err = utils::RemoveAll(rolePath, rolesPath)) return err;
-
-  // Only the first entry of that name goes; further ones stay.
-  if (auto err = rewriteRoles(Log, WorkDir, locked->play, "remove role from playbook.yml",
-                              [&](std::vector<std::string>& roles) {
-                                auto it = std::find(roles.begin(), roles.end(), name);
-                                if (it != roles.end()) roles.erase(it);
-                              })) {
-    return err;
-  }
+  Log.Trace("write playbook.yml");
+  if (auto err = change->Write()) return err;
   Log.Info("Роль " + name + " удалена");
   return {};
 }

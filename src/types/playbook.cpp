@@ -1,6 +1,7 @@
 #include "types/playbook.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "types/fields.h"
 #include "types/yaml_utils.h"
@@ -185,6 +186,25 @@ bool modelOnly(const yaml::Node* root, const yaml::Node* play) {
   return true;
 }
 
+// The places of names left out when want is names with some entries taken
+// out, the others in their order; none when want is not such a list. Each
+// wanted name takes the first entry still free that equals it, so when all
+// entries of one name go, those are exactly the ones left out.
+std::optional<std::vector<size_t>> itemsLeftOut(const std::vector<std::string>& names,
+                                                const std::vector<std::string>& want) {
+  std::vector<size_t> out;
+  size_t w = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (w < want.size() && names[i] == want[w]) {
+      ++w;
+    } else {
+      out.push_back(i);
+    }
+  }
+  if (w != want.size()) return std::nullopt;
+  return out;
+}
+
 // The splices that turn the first play read into the play given: a field
 // that changed is replaced where it stands (appended at the end of the play
 // when the play has no own key for it); roles removed lose their items,
@@ -250,9 +270,19 @@ class PlaySplice {
       items.push_back(i);
       names.push_back(roleName(d, item));
     }
+    const std::vector<std::string>& want = after_.Roles;
+    // Roles taken out, the rest kept in order: exactly the items that name
+    // them go, wherever they stand, and every other item stays as written.
+    if (!want.empty() && want.size() < names.size()) {
+      if (auto gone = itemsLeftOut(names, want)) {
+        for (size_t i : *gone) {
+          if (utils::Error err = sp_.RemoveItem(list, items[i])) return err;
+        }
+        return {};
+      }
+    }
     // What lies between the common beginning and the common end of the two
     // lists changes: appending or removing one role touches one item.
-    const std::vector<std::string>& want = after_.Roles;
     size_t prefix = 0;
     while (prefix < names.size() && prefix < want.size() && names[prefix] == want[prefix]) ++prefix;
     size_t suffix = 0;
@@ -311,33 +341,93 @@ utils::Result<Playbook> ReadPlaybook(const std::string& dir) {
   return first;
 }
 
-utils::Error WritePlaybook(const std::string& dir, const Playbook& play) {
+utils::Result<PlaybookChange> PreparePlaybook(const std::string& dir, const Playbook& play) {
   const std::string path = utils::JoinPath(dir, kPlaybookFile);
   const yaml::Document* read = play.source ? play.source->doc.get() : nullptr;
   if (read == nullptr || read->root == nullptr || !read->root->IsSequence() ||
       firstPlayIndex(read->root) < 0) {
     // A file the tool creates: written whole.
-    yaml::Document out;
-    yaml::Node* root = out.NewNode(yaml::Kind::Sequence);
-    out.AddChild(root, fullPlay(out, play));
-    return WriteYaml(root, path, read ? std::string_view(read->trailing) : std::string_view());
+    std::string trailing = read ? read->trailing : std::string();
+    return PlaybookChange{[path, play, trailing] {
+      yaml::Document out;
+      yaml::Node* root = out.NewNode(yaml::Kind::Sequence);
+      out.AddChild(root, fullPlay(out, play));
+      return WriteYaml(root, path, trailing);
+    }};
   }
   if (!read->spliceable)
     return utils::Error(
         "yaml: playbook.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
   PlaySplice splice(*read, play);
   if (utils::Error err = splice.Run()) return err;
-  if (!splice.Changed()) return {};
+  if (!splice.Changed()) return PlaybookChange{};
   std::string text = splice.Text();
   yaml::Document scratch;
   // The change must read back as exactly the play intended; a file that
   // would not is left as it was.
-  return WriteSplice(path, kPlaybookFile, text, splice.Expected(scratch),
-                     [&](const yaml::Document& back) -> utils::Result<bool> {
-                       auto check = decodePlays(back);
-                       if (!check) return check.error();
-                       return !check->empty() && samePlay(check->front(), play);
-                     });
+  if (utils::Error err = CheckSplice(kPlaybookFile, text, splice.Expected(scratch),
+                                     [&](const yaml::Document& back) -> utils::Result<bool> {
+                                       auto check = decodePlays(back);
+                                       if (!check) return check.error();
+                                       return !check->empty() && samePlay(check->front(), play);
+                                     })) {
+    return err;
+  }
+  return PlaybookChange{[path, text = std::move(text)] { return utils::WriteStringFile(path, text); }};
+}
+
+utils::Error WritePlaybook(const std::string& dir, const Playbook& play) {
+  auto change = PreparePlaybook(dir, play);
+  if (!change) return change.error();
+  return change->Write();
+}
+
+std::vector<OtherPlay> OtherPlays(const Playbook& play) {
+  std::vector<OtherPlay> plays;
+  const yaml::Document* read = play.source ? play.source->doc.get() : nullptr;
+  if (read == nullptr || read->root == nullptr || !read->root->IsSequence()) return plays;
+  const int first = firstPlayIndex(read->root);
+  if (first < 0) return plays;
+  // The read decoded every play already; what it did not look at (a name
+  // that is no text) is passed over.
+  yaml::Decoder d(yaml::Decoder::BudgetFor(*read));
+  size_t number = 1;
+  const auto& entries = read->root->Children();
+  for (size_t i = static_cast<size_t>(first) + 1; i < entries.size(); ++i) {
+    if (yaml::Decoder::IsNull(entries[i]) || isImport(entries[i])) continue;
+    const yaml::Node* n = d.Visit(entries[i]);
+    if (n == nullptr) break;
+    OtherPlay other;
+    other.Number = ++number;
+    if (n->IsMapping()) {
+      d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
+        const std::string_view k = KeyName(key);
+        if (k == kName && d.Visit(value) != nullptr && d.Visit(value)->IsScalar())
+          d.Text(value, &other.Name);
+        else if (k == kHosts && d.Visit(value) != nullptr && d.Visit(value)->IsScalar())
+          d.Text(value, &other.Hosts);
+        else if (k == kRoles)
+          decodeRoles(d, value, &other.Roles);
+      });
+    }
+    plays.push_back(std::move(other));
+  }
+  return plays;
+}
+
+utils::Result<std::vector<std::string>> ReadRoleDependencies(const std::string& path) {
+  auto doc = yaml::ParseFile(path);
+  if (!doc) return doc.error();
+  std::vector<std::string> deps;
+  yaml::Decoder d(yaml::Decoder::BudgetFor(**doc));
+  const yaml::Node* root = (*doc)->root ? d.Visit((*doc)->root) : nullptr;
+  if (root != nullptr && !yaml::Decoder::IsNull(root) && d.ExpectMapping(root, "meta")) {
+    d.ForEachPair(root, [&](const yaml::Node* key, const yaml::Node* value) {
+      if (KeyName(key) == "dependencies") decodeRoles(d, value, &deps);
+    });
+  }
+  if (utils::Error err = d.Finish()) return err;
+  return deps;
 }
 
 }  // namespace types

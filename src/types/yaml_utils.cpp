@@ -27,8 +27,7 @@ utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::str
   return utils::WriteStringFile(path, text);
 }
 
-utils::Error WriteSplice(const std::string& path, std::string_view fileName, const std::string& text,
-                         const yaml::Node* expected,
+utils::Error CheckSplice(std::string_view fileName, const std::string& text, const yaml::Node* expected,
                          const std::function<utils::Result<bool>(const yaml::Document&)>& holds) {
   auto refused = [&](const std::string& why) {
     return utils::Error("yaml: the change of " + std::string(fileName) + " does not read back as intended" +
@@ -40,6 +39,13 @@ utils::Error WriteSplice(const std::string& path, std::string_view fileName, con
   auto same = holds(**doc);
   if (!same) return refused(same.error().message());
   if (!*same) return refused("");
+  return {};
+}
+
+utils::Error WriteSplice(const std::string& path, std::string_view fileName, const std::string& text,
+                         const yaml::Node* expected,
+                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds) {
+  if (utils::Error err = CheckSplice(fileName, text, expected, holds)) return err;
   return utils::WriteStringFile(path, text);
 }
 

@@ -34,6 +34,12 @@ utils::Error WriteSplice(const std::string& path, std::string_view fileName, con
                          const yaml::Node* expected,
                          const std::function<utils::Result<bool>(const yaml::Document&)>& holds);
 
+// The check of WriteSplice alone: empty when text reads back as intended,
+// otherwise the error WriteSplice gives; nothing is written. For changes
+// that are checked before other work and written after it.
+utils::Error CheckSplice(std::string_view fileName, const std::string& text, const yaml::Node* expected,
+                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds);
+
 // Writes the header alone as the whole content of path, replacing a file.
 utils::Error WriteEmptyYaml(const std::string& path);
 

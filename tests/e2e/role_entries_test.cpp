@@ -105,4 +105,54 @@ TEST(RoleEntries, ShapesOfTheRoleList) {
   }
 }
 
+// `role remove` through the program: every entry of the role goes, and a
+// role that a later play or another role's dependencies still name stays
+// whole, with the error path's message naming where it is used.
+TEST(RoleEntries, RemoveTakesEveryEntryOrRefusesARoleStillInUse) {
+  const std::string first = "- name: Web\n  hosts: web\n  roles: [web, pg]\n";
+  const struct {
+    const char* what;
+    std::string playbook;
+    std::string meta;     // roles/app/meta/main.yml, if any
+    std::string removed;  // the playbook after the removal; empty: refused
+    std::string message;  // the refusal
+  } cases[] = {
+      {"a role in two plays", first + "- name: DB\n  hosts: db\n  roles: [web, pg]\n", "", "",
+       "Роль \"pg\" нельзя удалить: её ещё использует плей \"DB\" в playbook.yml; сначала уберите её оттуда"},
+      {"twice in one play", "- hosts: all\n  roles:\n    - pg\n    - web\n    - pg\n", "",
+       "- hosts: all\n  roles:\n    - web\n", ""},
+      {"mapping form twice", "- hosts: all\n  roles:\n    - role: pg\n      tags: a\n    - {role: web}\n    - {name: pg}\n",
+       "", "- hosts: all\n  roles:\n    - {role: web}\n", ""},
+      {"a plain dependency", first, "dependencies: [pg]\n", "",
+       "Роль \"pg\" нельзя удалить: её ещё использует роль \"app\" (dependencies в её meta/main.yml); сначала "
+       "уберите её оттуда"},
+      {"a dependency in mapping form", first, "dependencies:\n  - role: pg\n    when: false\n", "",
+       "Роль \"pg\" нельзя удалить: её ещё использует роль \"app\" (dependencies в её meta/main.yml); сначала "
+       "уберите её оттуда"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    for (const char* sub : {"roles", "roles/pg", "roles/pg/tasks", "roles/app", "roles/app/meta"})
+      ASSERT_EQ(::mkdir((dir / sub).c_str(), 0755), 0);
+    WriteFile(dir / "roles/pg/tasks/main.yml", "- ansible.builtin.debug: {msg: pg}\n");
+    if (!c.meta.empty()) WriteFile(dir / "roles/app/meta/main.yml", c.meta);
+    WriteFile(dir / "playbook.yml", c.playbook);
+    auto r = RunTamrosk({"role", "remove", "pg"}, InDir(dir.path()));
+    struct stat st;
+    if (c.removed.empty()) {
+      EXPECT_EQ(r.status, 1) << c.what;
+      EXPECT_EQ(r.out, c.message + "\n") << c.what;
+      const std::string head = "Error: " + c.message + "\nUsage:\n  tamrosk role remove [flags]\n";
+      EXPECT_EQ(r.err.substr(0, head.size()), head) << c.what;
+      EXPECT_EQ(ReadFile(dir / "playbook.yml"), c.playbook) << c.what;
+      EXPECT_EQ(ReadFile(dir / "roles/pg/tasks/main.yml"), "- ansible.builtin.debug: {msg: pg}\n") << c.what;
+    } else {
+      EXPECT_EQ(r.status, 0) << c.what << r.out;
+      EXPECT_EQ(r.out, "[info] Роль pg удалена\n") << c.what;
+      EXPECT_EQ(ReadFile(dir / "playbook.yml"), c.removed) << c.what;
+      EXPECT_NE(::stat((dir / "roles/pg").c_str(), &st), 0) << c.what;
+    }
+  }
+}
+
 }  // namespace

@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "space_fixture.h"
 
 namespace space_worker_test {
@@ -305,9 +309,10 @@ TEST_F(RolesTest, RemovingEveryAddedRoleGivesBackTheFirstPlaybook) {
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[debug] role name: nginx\n"
                      "[debug] rolePath: " + space_ + "/roles/nginx\n"
-                     "[trace] try remove 'nginx' dir\n"
                      "[trace] read playbook.yml\n"
+                     "[trace] look for other uses of 'nginx'\n"
                      "[trace] remove role from playbook.yml\n"
+                     "[trace] try remove 'nginx' dir\n"
                      "[trace] write playbook.yml\n"
                      "[info] Роль nginx удалена\n");
   // clang-format on
@@ -321,7 +326,9 @@ TEST_F(RolesTest, RemovingEveryAddedRoleGivesBackTheFirstPlaybook) {
   EXPECT_EQ(Snapshot(Path("roles")), "");
 }
 
-TEST_F(RolesTest, ARoleCreatedTwiceIsListedTwiceAndRemovedOnceAtATime) {
+// A role listed twice whose directory goes loses every entry: one left
+// behind would name a role Ansible no longer finds.
+TEST_F(RolesTest, ARoleCreatedTwiceIsListedTwiceAndRemovedWhole) {
   ASSERT_FALSE(Create("nginx").err);
   ASSERT_FALSE(Create("app").err);
   ASSERT_FALSE(Remove("nginx").err);
@@ -331,8 +338,148 @@ TEST_F(RolesTest, ARoleCreatedTwiceIsListedTwiceAndRemovedOnceAtATime) {
   EXPECT_EQ(List(0).out, "Доступные роли:\n - nginx\n - app\n - nginx\n");
 
   ASSERT_FALSE(Remove("nginx").err);
-  EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"app", "nginx"})));
-  EXPECT_EQ(List().out, "Доступные роли:\n - app\n - nginx\n");
+  EXPECT_EQ(Read("playbook.yml"), PlaybookText(rolesList({"app"})));
+  EXPECT_EQ(List().out, "Доступные роли:\n - app\n");
+  EXPECT_FALSE(Exists("roles/nginx"));
+}
+
+// Every entry that names the role goes, in whichever form it is written;
+// the entries of other roles stay as they were written, forms and comments
+// included.
+TEST_F(RolesTest, RemoveRoleTakesOutEveryEntryThatNamesTheRole) {
+  const std::string head = "- hosts: all\n  roles:\n";
+  const struct {
+    const char* what;
+    std::string roles;  // the items of the first play's role list
+    std::string left;   // what remains of them
+  } cases[] = {
+      {"plain, twice", "    - pg\n    - web\n    - pg\n", "    - web\n"},
+      {"mapping forms", "    - role: pg\n      tags: a\n    - web\n    - { role: pg, tags: b }\n    - name: pg\n",
+       "    - web\n"},
+      {"other mappings between", "    - { role: web, tags: x }\n    - pg\n    - role: app  # kept\n    - role: pg\n",
+       "    - { role: web, tags: x }\n    - role: app  # kept\n"},
+      {"flow list with a comment", "    [pg, web, {role: pg, tags: x}, app]   # c\n", "    [web, app]   # c\n"},
+      {"the mapping of another role after", "    - role: pg\n    - role: pg\n      tags: b\n    - name: web\n",
+       "    - name: web\n"},
+  };
+  for (const auto& c : cases) {
+    Write("playbook.yml", head + c.roles);
+    ASSERT_EQ(::mkdir(Path("roles/pg").c_str(), 0755), 0);
+    Outcome res = Remove("pg");
+    ASSERT_FALSE(res.err) << c.what << ": " << res.err.message();
+    EXPECT_EQ(res.out, "[info] Роль pg удалена\n") << c.what;
+    EXPECT_EQ(Read("playbook.yml"), head + c.left) << c.what;
+    EXPECT_FALSE(Exists("roles/pg")) << c.what;
+  }
+}
+
+// A role that a later play or another role's dependencies still name is
+// not removed: Ansible would not find it. The refusal names where it is
+// used and comes before anything changes.
+TEST_F(RolesTest, RemoveRoleRefusesARoleStillInUse) {
+  const std::string first = "- hosts: all\n  roles: [web, pg]\n";
+  const std::string refused = "Роль \"pg\" нельзя удалить: ";
+  const std::string fix = "; сначала уберите её оттуда";
+  const struct {
+    const char* what;
+    std::string playbook;
+    std::vector<std::pair<std::string, std::string>> files;  // below roles/
+    std::string message;
+  } cases[] = {
+      {"a later play by name", first + "- name: DB servers\n  hosts: db\n  roles: [web, pg]\n", {},
+       refused + "её ещё использует плей \"DB servers\" в playbook.yml" + fix},
+      {"a later play by hosts, mapping form", first + "- hosts: db\n  roles:\n    - {role: pg, tags: x}\n", {},
+       refused + "её ещё использует плей для хостов \"db\" в playbook.yml" + fix},
+      {"only a later play, by number; imports not counted",
+       "- hosts: all\n  roles: [web]\n- import_playbook: other.yml\n- hosts: ''\n  roles: [web]\n"
+       "- roles:\n    - name: pg\n",
+       {}, refused + "её ещё использует плей №3 в playbook.yml" + fix},
+      {"a dependency by name", first, {{"app/meta/main.yml", "dependencies: [common, pg]\n"}},
+       refused + "её ещё использует роль \"app\" (dependencies в её meta/main.yml)" + fix},
+      {"dependencies in mapping form, each meta file",
+       first,
+       {{"app/meta/main.yaml", "galaxy_info: {author: me}\ndependencies:\n  - role: pg\n    vars: {port: 1}\n"},
+        {"db/meta/main", "dependencies:\n  - name: pg\n"},
+        {"zz/meta/main.json", "{\"dependencies\": [{\"role\": \"pg\"}]}\n"}},
+       refused +
+           "её ещё используют роль \"app\" (dependencies в её meta/main.yaml), роль \"db\" (dependencies в её "
+           "meta/main), роль \"zz\" (dependencies в её meta/main.json)" +
+           fix},
+      {"a play and a dependency", first + "- name: second\n  hosts: db\n  roles: [pg]\n",
+       {{"app/meta/main.yml", "dependencies: [pg]\n"}},
+       refused +
+           "её ещё используют плей \"second\" в playbook.yml, роль \"app\" (dependencies в её meta/main.yml)" +
+           fix},
+      // The role cannot be shown to be unused.
+      {"a meta file that does not read", first, {{"app/meta/main.yml", "dependencies: [pg\n"}},
+       refused + "не удалось проверить зависимости роли \"app\" в её meta/main.yml: yaml: line 2: did not find "
+                 "expected ',' or ']'"},
+      {"a dependency of no known form", first, {{"app/meta/main.yml", "dependencies:\n  - {src: x}\n"}},
+       refused + "не удалось проверить зависимости роли \"app\" в её meta/main.yml: yaml: unmarshal errors:\n"
+                 "  line 2: cannot unmarshal !!map into string"},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempDir scratch;
+    const std::string space = scratch / "space";
+    ASSERT_EQ(::mkdir(space.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((space + "/roles").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((space + "/roles/pg").c_str(), 0755), 0);
+    testing_support::WriteFile(space + "/roles/pg/keep", "pg");
+    testing_support::WriteFile(space + "/playbook.yml", c.playbook);
+    for (const auto& [path, text] : c.files) {
+      const std::string role = space + "/roles/" + path.substr(0, path.find('/'));
+      ::mkdir(role.c_str(), 0755);
+      ::mkdir((role + "/meta").c_str(), 0755);
+      testing_support::WriteFile(space + "/roles/" + path, text);
+    }
+    const std::string before = Snapshot(space);
+    SpaceWorker worker = space_worker::NewSpaceWorker(1, space);
+    Outcome res = CaptureStdout([&] { return worker.RemoveRole("pg"); });
+    ASSERT_TRUE(res.err) << c.what;
+    EXPECT_EQ(res.err.message(), c.message) << c.what;
+    EXPECT_EQ(res.out, "") << c.what;
+    EXPECT_EQ(Snapshot(space), before) << c.what;
+    EXPECT_EQ(testing_support::ReadFile(space + "/roles/pg/keep"), "pg") << c.what;
+  }
+}
+
+// What is not another use: the role's own meta, dependencies on other
+// roles, later plays of other roles, meta files without dependencies.
+TEST_F(RolesTest, RemoveRoleGoesAheadWhenNothingElseUsesTheRole) {
+  Write("playbook.yml",
+        "- hosts: all\n  roles: [web, pg]\n- import_playbook: pg.yml\n- name: other\n  hosts: db\n  roles: [web]\n");
+  for (const char* dir : {"roles/pg", "roles/pg/meta", "roles/web", "roles/web/meta", "roles/app", "roles/app/meta"})
+    ASSERT_EQ(::mkdir(Path(dir).c_str(), 0755), 0);
+  Write("roles/pg/meta/main.yml", "dependencies: [pg, web]\n");
+  Write("roles/web/meta/main.yml", "dependencies: [{role: app}, pgsql, {name: Pg}]\n");
+  Write("roles/app/meta/main.yml", "# nothing yet\n");
+  Outcome res = Remove("pg");
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(Read("playbook.yml"),
+            "- hosts: all\n  roles: [web]\n- import_playbook: pg.yml\n- name: other\n  hosts: db\n  roles: [web]\n");
+  EXPECT_FALSE(Exists("roles/pg"));
+}
+
+// A play that will not take the change is found out before the directory
+// goes: the role stays whole and listed.
+TEST_F(RolesTest, RemoveRoleChecksThePlayBeforeTheDirectoryGoes) {
+  ASSERT_FALSE(Create("pg").err);
+  const std::string play = "- hosts: all\n  vars:\n    list: &r [pg]\n  roles: *r\n";
+  Write("playbook.yml", play);
+  const std::string before = Snapshot(space_);
+  Outcome res = Remove("pg", 3);
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.message(), "yaml: line 4: the role list is an alias in playbook.yml and is not changed through it");
+  // clang-format off
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
+                     "[debug] role name: pg\n"
+                     "[debug] rolePath: " + space_ + "/roles/pg\n"
+                     "[trace] read playbook.yml\n"
+                     "[trace] look for other uses of 'pg'\n"
+                     "[trace] remove role from playbook.yml\n");
+  // clang-format on
+  EXPECT_EQ(Snapshot(space_), before);
+  EXPECT_EQ(Read("roles/pg/tasks/main.yml"), mainTask("pg"));
 }
 
 TEST_F(RolesTest, RemoveRoleComparesNamesExactly) {
