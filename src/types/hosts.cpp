@@ -464,7 +464,9 @@ class HostsSplice {
       for (size_t k = 0; k < defs.size(); ++k) {
         const Place& place = defs[k];
         const unsigned fields = changed & (place.held | (k == 0 ? ~heldByAny : 0u));
-        if (fields == 0) continue;
+        // An entry of the model's table that the record drops goes with the
+        // table's own changes.
+        if (fields == 0 || (place.def == nullptr && hosts_.count(name) == 0)) continue;
         if (place.viaAlias) {
           return place.def != nullptr ? aliasRefused(place.def->groupNode,
                                                      "the group " + place.def->group + " of host " + name)

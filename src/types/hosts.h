@@ -69,8 +69,9 @@ struct tHostsConfig {
 bool HostNameLess(std::string_view a, std::string_view b);
 
 // A host of the inventory as the host commands show it: the fields as
-// Ansible ends up with them and the group of its first definition. It refers into the record it came
-// from, which must outlive it: a list of a large inventory copies nothing.
+// Ansible ends up with them and the group of its first definition. It
+// refers into the record it came from, which must outlive it: a list of a
+// large inventory copies nothing.
 struct TInventoryHost {
   std::string_view Name;
   const THostProps* Props;
