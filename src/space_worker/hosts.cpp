@@ -47,8 +47,8 @@ utils::Result<utils::DirLock> rewriteHosts(const utils::Logger& log, const std::
 // the group, and a host called all would be taken by every play of all.
 utils::Error checkNotGroup(const types::tHostsConfig& config, const std::string& name) {
   if (name == "all" || name == "ungrouped")
-    return utils::Error("Недопустимое имя хоста " + utils::Quote(name) + ": так называется встроенная группа Ansible " +
-                        utils::Quote(name));
+    return utils::Error("Недопустимое имя хоста " + utils::Quote(name) +
+                        ": так называется встроенная группа Ansible " + utils::Quote(name));
   if (config.Groups.count(name))
     return utils::Error("Недопустимое имя хоста " + utils::Quote(name) + ": в hosts.yml есть группа " +
                         utils::Quote(name) + ", и Ansible отнёс бы переменные хоста к ней");

@@ -231,8 +231,8 @@ class GroupWalker {
           if (child.empty() || child == "<<") continue;
           names.insert(std::string(child));
           children_[name].push_back(std::string(child));
-          if (utils::Error err =
-                  group(std::string(child), value->Value(j), depth + 1, valueVia, valueShadowed || repeated[j]))
+          if (utils::Error err = group(std::string(child), value->Value(j), depth + 1, valueVia,
+                                       valueShadowed || repeated[j]))
             return err;
         }
       }
@@ -284,6 +284,7 @@ struct Place {
   const Definition* def;    // nullptr for the model's table
   bool viaAlias;
   unsigned held = 0;  // the fields it sets
+  THostProps props;   // as it sets them
 };
 
 // Each host with a definition outside the model's table, with every
@@ -293,7 +294,8 @@ std::map<std::string, std::vector<Place>> hostPlaces(const GroupWalker& walker) 
   std::map<std::string, std::vector<Place>> out;
   for (const Definition& def : walker.defs) {
     if (def.shadowed) continue;
-    out[def.name].push_back({def.groupNode->Value(def.hostsPair)->Target(), def.pair, &def, def.viaAlias});
+    const yaml::Node* table = def.groupNode->Value(def.hostsPair)->Target();
+    out[def.name].push_back({table, def.pair, &def, def.viaAlias, 0, {}});
   }
   if (walker.modelTable == nullptr || out.empty()) return out;
   for (size_t j = 0; j < walker.modelTable->Pairs(); ++j) {
@@ -305,7 +307,7 @@ std::map<std::string, std::vector<Place>> hostPlaces(const GroupWalker& walker) 
     auto at = std::find_if(places.begin(), places.end(), [&](const Place& p) {
       return static_cast<size_t>(p.def - walker.defs.data()) >= walker.modelAt;
     });
-    places.insert(at, Place{walker.modelTable, j, nullptr, walker.modelViaAlias});
+    places.insert(at, Place{walker.modelTable, j, nullptr, walker.modelViaAlias, 0, {}});
   }
   return out;
 }
@@ -323,9 +325,8 @@ std::map<std::string, TGroupedHost> groupedHosts(std::map<std::string, std::vect
     TGroupedHost host;
     host.Group = defs.front().def != nullptr ? defs.front().def->group : std::string(kUngrouped);
     for (Place& place : defs) {
-      THostProps props;
-      place.held = decodeHost(d, place.table->Value(place.pair), &props);
-      setFields(&host.Props, props, place.held);
+      place.held = decodeHost(d, place.table->Value(place.pair), &place.props);
+      setFields(&host.Props, place.props, place.held);
     }
     out.emplace_hint(out.end(), name, std::move(host));
   }
@@ -458,12 +459,14 @@ class HostsSplice {
       const std::vector<Place>& defs = places.at(name);
       unsigned heldByAny = 0;
       for (const Place& place : defs) heldByAny |= place.held;
-      // A field no definition sets is set in the first even where the
-      // record's zero value stands for it: the host then holds all four.
-      const unsigned changed = differing(was->second.Props, host.Props) | (kAllFields & ~heldByAny);
+      // Every definition that sets a field gets the new value, an earlier
+      // one too: it would count again once the later one goes. A field no
+      // definition sets is set in the first, even where the record's zero
+      // value stands for it: the host then holds all four.
       for (size_t k = 0; k < defs.size(); ++k) {
         const Place& place = defs[k];
-        const unsigned fields = changed & (place.held | (k == 0 ? ~heldByAny : 0u));
+        const unsigned fields =
+            (place.held & differing(place.props, host.Props)) | (k == 0 ? kAllFields & ~heldByAny : 0u);
         // An entry of the model's table that the record drops goes with the
         // table's own changes.
         if (fields == 0 || (place.def == nullptr && hosts_.count(name) == 0)) continue;
@@ -598,8 +601,8 @@ class HostsSplice {
       if (!(was == entry.second)) {
         // An entry without fields gets all four, as the writer's new host.
         const yaml::Node* value = table->Value(mine->pair);
-        const unsigned fields = yaml::Decoder::IsNull(value) || value->Pairs() == 0 ? kAllFields
-                                                                                    : differing(was, entry.second);
+        const unsigned fields =
+            yaml::Decoder::IsNull(value) || value->Pairs() == 0 ? kAllFields : differing(was, entry.second);
         if (utils::Error err = updateHost(table, mine->pair, entry.second, fields)) return err;
       }
     }

@@ -61,6 +61,12 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
        "        h: {ansible_user: deploy, ansible_host: 10.0.0.9, ansible_port: 2222, "
        "ansible_python_interpreter: /usr/bin/python3}\n",
        "Хосты:\n - h [10.0.0.9:2222] (deploy) @s\n"},
+      {"an earlier value that a later one overrides changes too, or it would count again once that goes",
+       "web:\n  hosts:\n    h: {ansible_port: 1}\ndb:\n  hosts:\n    h: {ansible_port: 2222, ansible_user: deploy}\n",
+       "Хосты:\n - h [:2222] (deploy) @web\n",
+       "web:\n  hosts:\n    h: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_python_interpreter: "
+       "/usr/bin/python3}\ndb:\n  hosts:\n    h: {ansible_port: 2222, ansible_user: deploy}\n",
+       "Хосты:\n - h [10.0.0.9:2222] (deploy) @web\n"},
       {"all's hosts before a group three levels down",
        "all:\n  hosts:\n    h: {ansible_port: 1}\n  children:\n    deep:\n      children:\n        deeper:\n"
        "          hosts:\n            h: {ansible_port: 2, ansible_user: x}\n",
@@ -99,7 +105,8 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
     ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
     auto list = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
     EXPECT_EQ(list.out, c.list) << c.what;
-    auto added = RunTamrosk({"--verbose", "0", "hosts", "add", "h", "10.0.0.9:2222", "deploy"}, InDir(dir.path()));
+    auto added =
+        RunTamrosk({"--verbose", "0", "hosts", "add", "h", "10.0.0.9:2222", "deploy"}, InDir(dir.path()));
     EXPECT_EQ(added.status, 0) << c.what << added.out << added.err;
     EXPECT_EQ(ReadFile(dir / "hosts.yml"), c.updated) << c.what;
     list = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
@@ -166,13 +173,16 @@ TEST(HostNames, GroupNamesAreRefusedAndNothingIsWritten) {
   WriteFile(dir / "hosts.yml", kGroups);
   WriteFile(dir / "default.host.txt", "none");
   const std::string builtin = ": так называется встроенная группа Ansible ";
+  auto group = [](const std::string& name) {
+    return "Недопустимое имя хоста \"" + name + "\": в hosts.yml есть группа \"" + name +
+           "\", и Ansible отнёс бы переменные хоста к ней";
+  };
   const struct {
     std::string name, message;
   } cases[] = {
-      {"db", "Недопустимое имя хоста \"db\": в hosts.yml есть группа \"db\", и Ansible отнёс бы переменные хоста к ней"},
-      {"eu", "Недопустимое имя хоста \"eu\": в hosts.yml есть группа \"eu\", и Ansible отнёс бы переменные хоста к ней"},
-      {"fra",
-       "Недопустимое имя хоста \"fra\": в hosts.yml есть группа \"fra\", и Ansible отнёс бы переменные хоста к ней"},
+      {"db", group("db")},
+      {"eu", group("eu")},
+      {"fra", group("fra")},
       {"all", "Недопустимое имя хоста \"all\"" + builtin + "\"all\""},
       {"ungrouped", "Недопустимое имя хоста \"ungrouped\"" + builtin + "\"ungrouped\""},
   };
