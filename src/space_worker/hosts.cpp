@@ -3,6 +3,7 @@
 #include "types/hosts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "utils/console.h"
 #include "utils/filesystem.h"
 #include "utils/path.h"
+#include "utils/quote.h"
 
 namespace space_worker {
 namespace {
@@ -26,20 +28,31 @@ std::string varsFileName(const std::string& name) { return name + ".vars.yml"; }
 // Reads hosts.yml, lets change alter its host table and writes it back, all
 // under the directory lock, which is handed to the caller so that it stays
 // held through the caller's work on the variables file: concurrent runs of
-// the tool then never lose each other's hosts.
+// the tool then never lose each other's hosts. A failure of change leaves
+// hosts.yml as it was.
 utils::Result<utils::DirLock> rewriteHosts(const utils::Logger& log, const std::string& workDir,
-                                           std::string_view changeTrace,
-                                           const std::function<void(types::tHostsConfig&)>& change) {
+                                           const std::function<utils::Error(types::tHostsConfig&)>& change) {
   auto lock = utils::LockDirectory(workDir);
   log.Trace("try read hosts.yml");
   auto config = types::ReadHosts(workDir);
   if (!config) return config.error();
   if (!lock) return lock.error();
-  log.Trace(changeTrace);
-  change(*config);
+  if (auto err = change(*config)) return err;
   log.Trace("write hosts.yml");
   if (auto err = types::WriteHosts(workDir, *config)) return err;
   return std::move(*lock);
+}
+
+// A host named as a group would be no host to Ansible: the variables go to
+// the group, and a host called all would be taken by every play of all.
+utils::Error checkNotGroup(const types::tHostsConfig& config, const std::string& name) {
+  if (name == "all" || name == "ungrouped")
+    return utils::Error("Недопустимое имя хоста " + utils::Quote(name) +
+                        ": так называется встроенная группа Ansible " + utils::Quote(name));
+  if (config.Groups.count(name))
+    return utils::Error("Недопустимое имя хоста " + utils::Quote(name) + ": в hosts.yml есть группа " +
+                        utils::Quote(name) + ", и Ansible отнёс бы переменные хоста к ней");
+  return {};
 }
 
 }  // namespace
@@ -85,24 +98,28 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
   if (auto err = CheckNewHostName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
-  auto lock = rewriteHosts(Log, WorkDir, "append new host to hosts.yml", [&](types::tHostsConfig& config) {
+  const std::string varsPath = utils::JoinPath(WorkDir, "vars", varsFileName(name));
+  auto lock = rewriteHosts(Log, WorkDir, [&](types::tHostsConfig& config) -> utils::Error {
+    if (auto err = checkNotGroup(config, name)) return err;
+    // The variables file comes first: when it cannot be made, hosts.yml is
+    // left as it was, and an empty one left by a later failure does no harm.
+    Log.Trace("create vars/" + varsFileName(name));
+    // An existing file holds the host's variables and is kept as it is.
+    if (!utils::PathExists(varsPath)) {
+      if (auto err = types::WriteEmptyYaml(varsPath)) return err;
+    }
+    Log.Trace("append new host to hosts.yml");
     const types::THostProps props{host, port, user, kInterpreter};
-    // A host that stands in a group already is changed where it is first
+    // A host that stands in a group already is changed where it is
     // defined: a second definition would merge two sets of variables.
     auto grouped = config.Grouped.find(name);
     if (grouped != config.Grouped.end())
       grouped->second.Props = props;
     else
       config.Ungrouped.Hosts[name] = props;
+    return {};
   });
   if (!lock) return lock.error();
-
-  Log.Trace("create vars/" + varsFileName(name));
-  const std::string varsPath = utils::JoinPath(WorkDir, "vars", varsFileName(name));
-  // An existing file holds the host's variables and is kept as it is.
-  if (!utils::PathExists(varsPath)) {
-    if (auto err = types::WriteEmptyYaml(varsPath)) return err;
-  }
   Log.Info("Новый хост добавлен");
   return {};
 }
@@ -111,15 +128,23 @@ utils::Error SpaceWorker::HostRemove(const std::string& name) {
   if (auto err = CheckHostFileName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
-  auto lock = rewriteHosts(Log, WorkDir, "remove host from hosts.yml", [&](types::tHostsConfig& config) {
+  auto lock = rewriteHosts(Log, WorkDir, [&](types::tHostsConfig& config) -> utils::Error {
+    if (!config.Ungrouped.Hosts.count(name) && !config.Grouped.count(name))
+      return utils::Error("Хоста " + utils::Quote(name) + " нет в hosts.yml: удалять нечего");
+    Log.Trace("remove host from hosts.yml");
     // Every definition goes, in every group.
     config.Ungrouped.Hosts.erase(name);
     config.Grouped.erase(name);
+    return {};
   });
   if (!lock) return lock.error();
 
   Log.Trace("remove vars/" + varsFileName(name));
-  if (auto err = utils::RemoveFile(utils::JoinPath(WorkDir, "vars", varsFileName(name)))) return err;
+  if (auto err = utils::RemoveFile(utils::JoinPath(WorkDir, "vars", varsFileName(name)))) {
+    // A host written by hand has none: the host is gone all the same.
+    if (err.errnum() != ENOENT) return err;
+    Log.Warn("Файла переменных vars/" + varsFileName(name) + " нет: удалять нечего");
+  }
   Log.Info("Хост удалён");
   return {};
 }

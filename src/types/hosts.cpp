@@ -31,20 +31,45 @@ constexpr std::string_view kUngrouped = "ungrouped", kHosts = "hosts";
 constexpr std::string_view kHost = "ansible_host", kPort = "ansible_port", kUser = "ansible_user",
                            kInterpreter = "ansible_python_interpreter";
 
-void decodeHost(yaml::Decoder& d, const yaml::Node* node, THostProps* out) {
+// The four fields of a host, as bits of a set.
+constexpr unsigned kFieldHost = 1, kFieldPort = 2, kFieldUser = 4, kFieldInterpreter = 8, kAllFields = 15;
+
+// Decodes a host's fields into out and returns the set of those it sets.
+unsigned decodeHost(yaml::Decoder& d, const yaml::Node* node, THostProps* out) {
   const yaml::Node* n = d.Visit(node);
-  if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.THostProps")) return;
+  if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.THostProps")) return 0;
+  unsigned held = 0;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
     std::string_view k = KeyName(key);
-    if (k == kHost)
+    if (k == kHost) {
       d.Text(value, &out->Host);
-    else if (k == kPort)
+      held |= kFieldHost;
+    } else if (k == kPort) {
       d.Uint16(value, &out->Port);
-    else if (k == kUser)
+      held |= kFieldPort;
+    } else if (k == kUser) {
       d.Text(value, &out->User);
-    else if (k == kInterpreter)
+      held |= kFieldUser;
+    } else if (k == kInterpreter) {
       d.Text(value, &out->Interpreter);
+      held |= kFieldInterpreter;
+    }
   });
+  return held;
+}
+
+// The fields in which a and b differ.
+unsigned differing(const THostProps& a, const THostProps& b) {
+  return (a.Host != b.Host ? kFieldHost : 0) | (a.Port != b.Port ? kFieldPort : 0) |
+         (a.User != b.User ? kFieldUser : 0) | (a.Interpreter != b.Interpreter ? kFieldInterpreter : 0);
+}
+
+// to with the fields of from that fields names.
+void setFields(THostProps* to, const THostProps& from, unsigned fields) {
+  if (fields & kFieldHost) to->Host = from.Host;
+  if (fields & kFieldPort) to->Port = from.Port;
+  if (fields & kFieldUser) to->User = from.User;
+  if (fields & kFieldInterpreter) to->Interpreter = from.Interpreter;
 }
 
 // Calls fn for each host entry of the table (merged entries first, as the
@@ -88,68 +113,127 @@ void decodeConfig(yaml::Decoder& d, const yaml::Node* root, tHostsConfig* out) {
   });
 }
 
-// Where a host stands outside the model's table, in the order of the file.
+// Where a host stands outside the model's table, in the order Ansible reads
+// the file.
 struct Definition {
   std::string name;
   std::string group;
   const yaml::Node* groupNode;  // the group's mapping
   size_t hostsPair;             // its own "hosts" pair
   size_t pair;                  // the host's pair in that table
-  size_t offset;                // where the host's key stands in the file
   bool viaAlias;                // reached through an alias: not changed in place
+  // A later equal key of the same mapping (the host's, its table's, its
+  // group's) overrides it: Ansible drops it whole. It is no definition,
+  // but a removed host goes from there too, or it would count again.
+  bool shadowed;
 };
 
 constexpr int kMaxGroupDepth = 64;
 
+// For each pair of map, whether an equal key stands later in it: of equal
+// keys only the last counts to Ansible. name gives a key's text, false
+// for a key that names nothing.
+template <typename Name>
+std::vector<bool> overridden(const yaml::Node* map, Name name) {
+  std::vector<bool> out(map->Pairs());
+  std::vector<std::string> names(map->Pairs());
+  std::vector<bool> named(map->Pairs());
+  // Large tables are mostly in order: keys that rise strictly cannot repeat.
+  bool rising = true;
+  for (size_t i = 0; i < map->Pairs(); ++i) {
+    named[i] = name(map->Key(i), &names[i]);
+    rising = rising && named[i] && (i == 0 || names[i - 1] < names[i]);
+  }
+  if (rising) return out;
+  std::unordered_set<std::string_view> seen;
+  for (size_t i = map->Pairs(); i-- > 0;) {
+    if (named[i]) out[i] = !seen.insert(names[i]).second;
+  }
+  return out;
+}
+
+bool structureKey(const yaml::Node* key, std::string* out) {
+  *out = std::string(KeyName(key));
+  return !out->empty() && *out != "<<";
+}
+
+bool hostKey(const yaml::Node* key, std::string* out) {
+  if (yaml::Decoder::IsNull(key) || KeyName(key) == "<<") return false;
+  const yaml::Node* k = key->Target();
+  if (k->IsScalar() && k->Tag().empty()) {
+    *out = std::string(k->Text());
+    return true;
+  }
+  yaml::Decoder d(16);
+  return d.KeyText(key, out);
+}
+
 // Walks the groups of an inventory as Ansible's YAML inventory has them:
 // every top-level key is a group; a group's "hosts" maps host names to
 // their variables, its "children" maps group names to groups, at any depth.
+// Ansible reads it in the order of the text (an alias where it stands), and
+// so does the walk.
 class GroupWalker {
  public:
   utils::Error Walk(const yaml::Node* root) {
     if (root == nullptr || !root->IsMapping()) return {};
+    const std::vector<bool> over = overridden(root, structureKey);
     for (size_t i = 0; i < root->Pairs(); ++i) {
       const std::string_view name = KeyName(root->Key(i));
       if (name.empty() || name == "<<") continue;
-      if (utils::Error err = group(std::string(name), root->Value(i), 0, false)) return err;
+      names.insert(std::string(name));
+      if (utils::Error err = group(std::string(name), root->Value(i), 0, false, over[i])) return err;
     }
     return cycle();
   }
 
-  std::vector<Definition> defs;  // outside the model's table, in the order of the file
-  // Where the model's table (the top-level ungrouped.hosts) stands: its
-  // hosts are the record's own and are not listed in defs.
-  size_t modelOffset = std::string::npos;
+  std::vector<Definition> defs;  // outside the model's table, in the order read
+  // The model's table (the top-level ungrouped.hosts), whose hosts are the
+  // record's own and are not listed in defs; it is read after the first
+  // modelAt of defs.
+  const yaml::Node* modelTable = nullptr;
+  size_t modelAt = 0;
+  bool modelViaAlias = false;
+  std::set<std::string> names;  // every group name met
 
  private:
-  utils::Error group(const std::string& name, const yaml::Node* node, int depth, bool via) {
+  utils::Error group(const std::string& name, const yaml::Node* node, int depth, bool via, bool shadowed) {
     if (depth > kMaxGroupDepth)
       return utils::Error("yaml: hosts.yml: groups nested deeper than " + std::to_string(kMaxGroupDepth) +
                           " levels through children (group " + name + ")");
     const yaml::Node* n = node->Target();
     via = via || node->IsAlias();
     if (!n->IsMapping()) return {};
+    const std::vector<bool> over = overridden(n, structureKey);
     for (size_t i = 0; i < n->Pairs(); ++i) {
       const std::string_view key = KeyName(n->Key(i));
       const yaml::Node* value = n->Value(i)->Target();
       const bool valueVia = via || n->Value(i)->IsAlias();
+      const bool valueShadowed = shadowed || over[i];
       if (key == kHosts && value->IsMapping() && depth == 0 && name == kUngrouped) {
-        modelOffset = std::min(modelOffset, size_t{value->start});
+        // A repeated key there is an error of the record: at most one.
+        if (modelTable == nullptr) {
+          modelTable = value;
+          modelAt = defs.size();
+          modelViaAlias = valueVia;
+        }
       } else if (key == kHosts && value->IsMapping()) {
+        const std::vector<bool> repeated = overridden(value, hostKey);
         for (size_t j = 0; j < value->Pairs(); ++j) {
-          const yaml::Node* hostKey = value->Key(j);
-          if (yaml::Decoder::IsNull(hostKey) || KeyName(hostKey) == "<<") continue;
           std::string host;
-          yaml::Decoder d(16);
-          if (!d.KeyText(hostKey, &host)) continue;
-          defs.push_back({std::move(host), name, n, i, j, hostKey->start, valueVia});
+          if (!hostKey(value->Key(j), &host)) continue;
+          defs.push_back({std::move(host), name, n, i, j, valueVia, valueShadowed || repeated[j]});
         }
       } else if (key == "children" && value->IsMapping()) {
+        const std::vector<bool> repeated = overridden(value, structureKey);
         for (size_t j = 0; j < value->Pairs(); ++j) {
           const std::string_view child = KeyName(value->Key(j));
           if (child.empty() || child == "<<") continue;
+          names.insert(std::string(child));
           children_[name].push_back(std::string(child));
-          if (utils::Error err = group(std::string(child), value->Value(j), depth + 1, valueVia)) return err;
+          if (utils::Error err = group(std::string(child), value->Value(j), depth + 1, valueVia,
+                                       valueShadowed || repeated[j]))
+            return err;
         }
       }
     }
@@ -193,23 +277,58 @@ class GroupWalker {
   std::unordered_map<std::string, std::vector<std::string>> children_;
 };
 
-// The hosts first defined outside the model's table. Their fields are read
-// leniently: variables of other groups are Ansible's, not the model's, and
-// a value the model cannot take leaves the field at its zero value.
-// model holds the hosts of the model's table, which stands at modelOffset.
-std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const THosts& model,
+// One definition of a host that Ansible reads.
+struct Place {
+  const yaml::Node* table;  // the host table that holds it
+  size_t pair;              // the host's pair there
+  const Definition* def;    // nullptr for the model's table
+  bool viaAlias;
+  unsigned held = 0;  // the fields it sets
+  THostProps props;   // as it sets them
+};
+
+// Each host with a definition outside the model's table, with every
+// definition Ansible reads of it in the order it reads them, the model's
+// own entry among them where that table stands.
+std::map<std::string, std::vector<Place>> hostPlaces(const GroupWalker& walker) {
+  std::map<std::string, std::vector<Place>> out;
+  for (const Definition& def : walker.defs) {
+    if (def.shadowed) continue;
+    const yaml::Node* table = def.groupNode->Value(def.hostsPair)->Target();
+    out[def.name].push_back({table, def.pair, &def, def.viaAlias, 0, {}});
+  }
+  if (walker.modelTable == nullptr || out.empty()) return out;
+  for (size_t j = 0; j < walker.modelTable->Pairs(); ++j) {
+    std::string host;
+    if (!hostKey(walker.modelTable->Key(j), &host)) continue;
+    auto it = out.find(host);
+    if (it == out.end()) continue;
+    std::vector<Place>& places = it->second;
+    auto at = std::find_if(places.begin(), places.end(), [&](const Place& p) {
+      return static_cast<size_t>(p.def - walker.defs.data()) >= walker.modelAt;
+    });
+    places.insert(at, Place{walker.modelTable, j, nullptr, walker.modelViaAlias, 0, {}});
+  }
+  return out;
+}
+
+// The hosts with a definition outside the model's table, each field as
+// the last definition that sets it has it. Fields are read leniently:
+// variables of other groups are Ansible's, not the model's, and a value the
+// model cannot take leaves the field at its zero value. Sets each place's
+// held fields.
+std::map<std::string, TGroupedHost> groupedHosts(std::map<std::string, std::vector<Place>>& places,
                                                  size_t budget) {
   std::map<std::string, TGroupedHost> out;
-  std::unordered_set<std::string_view> seen;
   yaml::Decoder d(budget);  // its problems are not the model's: dropped
-  for (const Definition& def : walker.defs) {
-    if (!seen.insert(def.name).second) continue;
-    // Defined in the model's table before: the host is the record's own.
-    if (walker.modelOffset < def.offset && model.count(def.name)) continue;
-    const yaml::Node* table = def.groupNode->Value(def.hostsPair)->Target();
-    THostProps props;
-    decodeHost(d, table->Value(def.pair), &props);
-    out[def.name] = TGroupedHost{props, def.group};
+  for (auto& [name, defs] : places) {
+    TGroupedHost host;
+    host.Group = defs.front().def != nullptr ? defs.front().def->group : std::string(kUngrouped);
+    for (Place& place : defs) {
+      place.held = decodeHost(d, place.table->Value(place.pair), &place.props);
+      setFields(&host.Props, place.props, place.held);
+    }
+    out.emplace_hint(out.end(), name, std::move(host));
   }
   return out;
 }
@@ -225,6 +344,30 @@ yaml::Node* fullHost(yaml::Document& out, const THostProps& p) {
                    PortNode(out, p.Port),       fieldKey(out, kUser),        TextNode(out, p.User),
                    fieldKey(out, kInterpreter), TextNode(out, p.Interpreter)});
   return map;
+}
+
+// A host holding the given fields only.
+yaml::Node* hostFields(yaml::Document& out, const THostProps& p, unsigned fields) {
+  if (fields == kAllFields) return fullHost(out, p);
+  yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
+  auto add = [&](std::string_view key, yaml::Node* value) {
+    out.AddChild(map, fieldKey(out, key));
+    out.AddChild(map, value);
+  };
+  if (fields & kFieldHost) add(kHost, TextNode(out, p.Host));
+  if (fields & kFieldPort) add(kPort, PortNode(out, p.Port));
+  if (fields & kFieldUser) add(kUser, TextNode(out, p.User));
+  if (fields & kFieldInterpreter) add(kInterpreter, TextNode(out, p.Interpreter));
+  return map;
+}
+
+// The last pair of map whose own key is key, or -1.
+int lastOwnKey(const yaml::Node* map, std::string_view key) {
+  for (size_t i = map->Pairs(); i-- > 0;) {
+    const yaml::Node* k = map->Key(i)->Target();
+    if (k->IsScalar() && k->Text() == key) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 // The host table in host-name order.
@@ -276,17 +419,19 @@ class HostsSplice {
   static constexpr size_t kBudget = size_t{1} << 40;  // the read was bounded already
 
   // The hosts outside the model's table: a host gone from the record loses
-  // every definition; a changed one gets its fields set in its first.
+  // every definition; a changed field is set in every definition that sets
+  // it, or in the first where none does, so that Ansible, which reads them
+  // in order, ends up with the new value.
   utils::Error grouped() {
     GroupWalker walker;
     if (utils::Error err = walker.Walk(doc_.root)) return err;
     if (walker.defs.empty() && config_.Grouped.empty()) return {};
-    tHostsConfig read;  // the model's table as read
-    yaml::Decoder d(kBudget);
-    decodeConfig(d, doc_.root, &read);
-    const auto before = groupedHosts(walker, read.Ungrouped.Hosts, yaml::Decoder::BudgetFor(doc_));
+    auto places = hostPlaces(walker);
+    const auto before = groupedHosts(places, yaml::Decoder::BudgetFor(doc_));
+    // Entries that Ansible never reads (an equal key later overrides them)
+    // stay unless their host goes.
     auto kept = [&](const std::string& name) {
-      return hosts_.count(name) > 0 || config_.Grouped.count(name) > 0;
+      return hosts_.count(name) > 0 || config_.Grouped.count(name) > 0 || before.count(name) == 0;
     };
     // Removals, by table: a table that loses every entry becomes "{}".
     std::map<std::pair<const yaml::Node*, size_t>, std::vector<const Definition*>> gone;
@@ -311,20 +456,42 @@ class HostsSplice {
         return utils::Error("yaml: host " + name +
                             " is not in a group of hosts.yml; it is added to ungrouped");
       if (was->second.Props == host.Props) continue;
-      const Definition* first = nullptr;
-      for (const Definition& def : walker.defs) {
-        if (def.name == name) {
-          first = &def;
-          break;
+      const std::vector<Place>& defs = places.at(name);
+      unsigned heldByAny = 0;
+      for (const Place& place : defs) heldByAny |= place.held;
+      // Every definition that sets a field gets the new value, an earlier
+      // one too: it would count again once the later one goes. A field no
+      // definition sets is set in the first, even where the record's zero
+      // value stands for it: the host then holds all four.
+      for (size_t k = 0; k < defs.size(); ++k) {
+        const Place& place = defs[k];
+        const unsigned fields =
+            (place.held & differing(place.props, host.Props)) | (k == 0 ? kAllFields & ~heldByAny : 0u);
+        // An entry of the model's table that the record drops goes with the
+        // table's own changes.
+        if (fields == 0 || (place.def == nullptr && hosts_.count(name) == 0)) continue;
+        if (place.viaAlias) {
+          return place.def != nullptr ? aliasRefused(place.def->groupNode,
+                                                     "the group " + place.def->group + " of host " + name)
+                                      : aliasRefused(place.table, "the host table");
+        }
+        if (utils::Error err = updateHost(place.table, place.pair, host.Props, fields)) return err;
+        if (place.def == nullptr) {
+          // The model's own entry changes with it.
+          auto [entry, fresh] = modelChanges_.try_emplace(name, hosts_.at(name));
+          setFields(&entry->second, host.Props, fields);
         }
       }
-      if (first->viaAlias)
-        return aliasRefused(first->groupNode, "the group " + first->group + " of host " + name);
-      const yaml::Node* table = first->groupNode->Value(first->hostsPair)->Target();
-      if (utils::Error err = updateHost(table, first->pair, was->second.Props, host.Props)) return err;
     }
     return {};
   }
+
+ public:
+  // Entries of the model's table that the record's other hosts changed, by
+  // name, as they read after the change.
+  const THosts& ModelChanges() const { return modelChanges_; }
+
+ private:
 
   // The model's table, ungrouped.hosts.
   utils::Error ungrouped() {
@@ -432,7 +599,11 @@ class HostsSplice {
       THostProps was;
       decodeHost(d, table->Value(mine->pair), &was);
       if (!(was == entry.second)) {
-        if (utils::Error err = updateHost(table, mine->pair, was, entry.second)) return err;
+        // An entry without fields gets all four, as the writer's new host.
+        const yaml::Node* value = table->Value(mine->pair);
+        const unsigned fields =
+            yaml::Decoder::IsNull(value) || value->Pairs() == 0 ? kAllFields : differing(was, entry.second);
+        if (utils::Error err = updateHost(table, mine->pair, entry.second, fields)) return err;
       }
     }
     for (; next != byName.end(); ++next) removed.push_back(next->pair);
@@ -459,28 +630,29 @@ class HostsSplice {
     return {};
   }
 
-  // The fields that changed, each replaced where it stands or, missing,
-  // appended after the host's last key.
-  utils::Error updateHost(const yaml::Node* table, size_t pair, const THostProps& was,
-                          const THostProps& now) {
+  // The given fields, each replaced where it stands or, missing, appended
+  // after the host's last key. A host without fields gets them all, as a
+  // new host would, or, for a host defined elsewhere too, only the given.
+  utils::Error updateHost(const yaml::Node* table, size_t pair, const THostProps& now, unsigned changed) {
     const yaml::Node* host = table->Value(pair);
     if (host->IsAlias()) return aliasRefused(host, "host " + std::string(KeyName(table->Key(pair))));
     if (yaml::Decoder::IsNull(host) || host->Pairs() == 0)
-      return sp_.SetValue(table, pair, fullHost(out_, now));
-    struct Field {
+      return sp_.SetValue(table, pair, hostFields(out_, now, changed));
+    struct Change {
       std::string_view key;
       bool changed;
       yaml::Node* value;
     };
-    const Field fields[] = {
-        {kHost, was.Host != now.Host, TextNode(out_, now.Host)},
-        {kPort, was.Port != now.Port, PortNode(out_, now.Port)},
-        {kUser, was.User != now.User, TextNode(out_, now.User)},
-        {kInterpreter, was.Interpreter != now.Interpreter, TextNode(out_, now.Interpreter)},
+    const Change fields[] = {
+        {kHost, (changed & kFieldHost) != 0, TextNode(out_, now.Host)},
+        {kPort, (changed & kFieldPort) != 0, PortNode(out_, now.Port)},
+        {kUser, (changed & kFieldUser) != 0, TextNode(out_, now.User)},
+        {kInterpreter, (changed & kFieldInterpreter) != 0, TextNode(out_, now.Interpreter)},
     };
-    for (const Field& f : fields) {
+    for (const Change& f : fields) {
       if (!f.changed) continue;
-      const int at = yaml::FindOwnKey(host, f.key);
+      // Of a key written twice the later one counts.
+      const int at = lastOwnKey(host, f.key);
       utils::Error err = at >= 0 ? sp_.SetValue(host, static_cast<size_t>(at), f.value)
                                  : sp_.InsertPair(host, host->Pairs(), fieldKey(out_, f.key), f.value);
       if (err) return err;
@@ -493,6 +665,7 @@ class HostsSplice {
   const THosts& hosts_;
   yaml::Splicer sp_;
   yaml::Document out_;  // the new content
+  THosts modelChanges_;
 };
 
 // The record of a document: the model's table and the hosts of the groups.
@@ -503,8 +676,22 @@ utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc) {
   if (utils::Error err = d.Finish()) return err;
   GroupWalker groups;
   if (utils::Error err = groups.Walk(doc.root)) return err;
-  config.Grouped = groupedHosts(groups, config.Ungrouped.Hosts, yaml::Decoder::BudgetFor(doc));
+  auto places = hostPlaces(groups);
+  config.Grouped = groupedHosts(places, yaml::Decoder::BudgetFor(doc));
+  config.Groups = std::move(groups.names);
   return config;
+}
+
+// Whether back is hosts with the entries of changes in place of theirs.
+bool sameModel(const THosts& back, const THosts& hosts, const THosts& changes) {
+  if (changes.empty()) return back == hosts;
+  if (back.size() != hosts.size()) return false;
+  for (auto b = back.begin(), h = hosts.begin(); b != back.end(); ++b, ++h) {
+    if (b->first != h->first) return false;
+    auto changed = changes.find(h->first);
+    if (!(b->second == (changed != changes.end() ? changed->second : h->second))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -542,7 +729,8 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
                      [&](const yaml::Document& back) -> utils::Result<bool> {
                        auto check = decodeDocument(back);
                        if (!check) return check.error();
-                       return check->Ungrouped.Hosts == hosts && check->Grouped == config.Grouped;
+                       return sameModel(check->Ungrouped.Hosts, hosts, splice.ModelChanges()) &&
+                              check->Grouped == config.Grouped;
                      });
 }
 

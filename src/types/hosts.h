@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,13 @@ struct tUngrouped {
   THosts Hosts;  // hosts
 };
 
-// A host of the inventory that is first defined outside the top-level
+// A host of the inventory that has a definition outside the top-level
 // ungrouped table: under all, a group, or a group reached through children.
+// Ansible reads the definitions in the order of the file, the model's table
+// among them, and the later value of a variable wins.
 struct TGroupedHost {
-  THostProps Props;   // as its first definition sets them
-  std::string Group;  // the group that holds its first definition
+  THostProps Props;   // each field as the last definition that sets it has it
+  std::string Group;  // the group of its first definition, "ungrouped" for the model's table
 
   bool operator==(const TGroupedHost&) const = default;
 };
@@ -42,11 +45,18 @@ struct HostsSource;  // the parsed file a record was read from, opaque
 struct tHostsConfig {
   tUngrouped Ungrouped;  // ungrouped
 
-  // Every host whose first definition (in the order of the file) is not in
-  // ungrouped.hosts, by name. A host in several groups is one host. Writing
-  // a record without a host of this table removes every definition of it;
-  // changed fields are set in its first definition.
+  // Every host with a definition outside ungrouped.hosts, by name. A host
+  // in several groups is one host; its entry in Ungrouped.Hosts, if it has
+  // one, stays what the model's table holds and is not the way to change
+  // it. Writing a record without a host of this table removes every
+  // definition of it; a changed field is set in every definition that sets
+  // it, or in the first definition where none does. Of a key repeated in
+  // one mapping only the last counts, as for Ansible.
   std::map<std::string, TGroupedHost> Grouped;
+
+  // Every group name of the inventory: the top-level keys and the groups
+  // under children at any depth, as read.
+  std::set<std::string> Groups;
 
   // Set by ReadHosts: the document as read, so that WriteHosts keeps what
   // the file held outside the model. Empty for a record built from scratch.
@@ -58,9 +68,10 @@ struct tHostsConfig {
 // follow it too.
 bool HostNameLess(std::string_view a, std::string_view b);
 
-// A host of the inventory as the host commands show it: the fields and
-// the group of its first definition. It refers into the record it came
-// from, which must outlive it: a list of a large inventory copies nothing.
+// A host of the inventory as the host commands show it: the fields as
+// Ansible ends up with them and the group of its first definition. It
+// refers into the record it came from, which must outlive it: a list of a
+// large inventory copies nothing.
 struct TInventoryHost {
   std::string_view Name;
   const THostProps* Props;

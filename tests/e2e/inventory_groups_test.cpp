@@ -73,21 +73,22 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
        "                web1: {ansible_user: deploy, ansible_host: 10.0.0.9, ansible_port: 2222, "
        "ansible_python_interpreter: /usr/bin/python3}\n",
        "web1"},
-      {"a host in two groups is one host; remove takes both, add changes the first",
+      {"a host in two groups is one host: the later port counts; remove takes both, add sets the port in "
+       "both and the rest in the first",
        "web:\n  hosts:\n    web1: {ansible_port: 1}\nprod:\n  hosts:\n    web1: {ansible_port: 2}\n    db:\n",
-       "Хосты:\n - db [:0] () @prod\n - web1 [:1] () @web *\n", "db\nweb1\n:0\n",
+       "Хосты:\n - db [:0] () @prod\n - web1 [:2] () @web *\n", "db\nweb1\n:0\n",
        "web:\n  hosts: {}\nprod:\n  hosts:\n    db:\n", "web1",
        "web:\n  hosts:\n    web1: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_user: deploy, "
-       "ansible_python_interpreter: /usr/bin/python3}\nprod:\n  hosts:\n    web1: {ansible_port: 2}\n    "
+       "ansible_python_interpreter: /usr/bin/python3}\nprod:\n  hosts:\n    web1: {ansible_port: 2222}\n    "
        "db:\n",
        "web1"},
-      {"a host in ungrouped and in a group",
+      {"a host in ungrouped and in a group: the group's later address counts and changes too",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: u}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: "
        "g}\n",
-       "Хосты:\n - a [:0] ()\n - web1 [u:0] () *\n", "a\nweb1\n:0\n",
+       "Хосты:\n - a [:0] ()\n - web1 [g:0] () *\n", "a\nweb1\n:0\n",
        "ungrouped:\n  hosts:\n    a:\nweb:\n  hosts: {}\n", "web1",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
-       "ansible_python_interpreter: /usr/bin/python3}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: g}\n",
+       "ansible_python_interpreter: /usr/bin/python3}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: 10.0.0.9}\n",
        "web1"},
       {"a flow-style group", "web: {hosts: {web1: {ansible_host: a}, web2: ~}, vars: {x: 1}}\n",
        "Хосты:\n - web1 [a:0] () @web *\n - web2 [:0] () @web\n", "web1\nweb2\n:0\n",

@@ -220,7 +220,7 @@ TEST_F(SpaceOps, HostsLifecycle) {
                                               "      ansible_python_interpreter: /usr/bin/python3\n");
 
   r = run({"hosts", "remove", "nosuch"});
-  EXPECT_EQ(r.out, "remove " + sp_ + "/vars/nosuch.vars.yml: no such file or directory\n");
+  EXPECT_EQ(r.out, "Хоста \"nosuch\" нет в hosts.yml: удалять нечего\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -121,7 +121,7 @@ for fixture in "$fixtures"/*.hosts.yml; do
 	done
 done
 
-# Hosts that stand in groups: updated where first defined, removed from
+# Hosts that stand in groups: updated where they are defined, removed from
 # every group, never defined twice.
 space=$work/space
 rm -rf "$space" && mkdir -p "$space/vars"

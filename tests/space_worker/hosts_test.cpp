@@ -106,9 +106,9 @@ TEST_F(HostsTest, HostsAddWritesTheInventoryAndAnEmptyVariablesFile) {
   // clang-format off
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[trace] try read hosts.yml\n"
+                     "[trace] create vars/web.vars.yml\n"
                      "[trace] append new host to hosts.yml\n"
                      "[trace] write hosts.yml\n"
-                     "[trace] create vars/web.vars.yml\n"
                      "[info] Новый хост добавлен\n");
   // clang-format on
   EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_ + HostEntry("web", "10.0.0.2", "2222", "deploy")));
@@ -150,14 +150,17 @@ TEST_F(HostsTest, HostsAddToAnInventoryWithoutTableMakesOne) {
   }
 }
 
-TEST_F(HostsTest, HostsAddWithoutVarsDirectoryKeepsTheNewEntry) {
+TEST_F(HostsTest, HostsAddWithoutVarsDirectoryLeavesTheInventory) {
   ASSERT_EQ(::unlink(Path("vars/default.vars.yml").c_str()), 0);
   ASSERT_EQ(::rmdir(Path("vars").c_str()), 0);
-  Outcome res = Add("web", "10.0.0.2", 22, "root");
+  const ino_t before = inode(Path("hosts.yml"));
+  Outcome res = Add("web", "10.0.0.2", 22, "root", 3);
   ASSERT_TRUE(res.err);
   EXPECT_EQ(res.err.message(), "open " + Path("vars/web.vars.yml") + ": no such file or directory");
-  EXPECT_EQ(res.out, "");
-  EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_ + HostEntry("web", "10.0.0.2", "22", "root")));
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ +
+                         "\n[trace] try read hosts.yml\n[trace] create vars/web.vars.yml\n");
+  EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_));
+  EXPECT_EQ(inode(Path("hosts.yml")), before);
 }
 
 TEST_F(HostsTest, HostsAddWithoutInventoryFailsBeforeWriting) {
@@ -193,22 +196,33 @@ TEST_F(HostsTest, HostRemoveTakesOutTheEntryAndItsVariablesFile) {
   EXPECT_EQ(Read("hosts.yml"), HostsText(HostEntry("web", "10.0.0.2", "22", "root")));
 }
 
-TEST_F(HostsTest, HostRemoveOfAnUnknownNameLeavesHostsYmlAndFailsOnTheVariablesFile) {
+TEST_F(HostsTest, HostRemoveOfAnUnknownNameRemovesNothing) {
+  Write("vars/ghost.vars.yml", "keep: 1\n");
   const ino_t before = inode(Path("hosts.yml"));
-  Outcome res = Remove("ghost");
+  Outcome res = Remove("ghost", 3);
   ASSERT_TRUE(res.err);
-  EXPECT_EQ(res.err.message(), "remove " + Path("vars/ghost.vars.yml") + ": no such file or directory");
-  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.err.message(), "Хоста \"ghost\" нет в hosts.yml: удалять нечего");
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n[trace] try read hosts.yml\n");
   EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_));
   EXPECT_EQ(inode(Path("hosts.yml")), before) << "hosts.yml was written although nothing changed";
+  EXPECT_EQ(Read("vars/ghost.vars.yml"), "keep: 1\n");
 }
 
-TEST_F(HostsTest, HostRemoveWithoutTheVariablesFileStillDropsTheHost) {
+TEST_F(HostsTest, HostRemoveWithoutTheVariablesFileDropsTheHostAndWarns) {
   ASSERT_EQ(::unlink(Path("vars/default.vars.yml").c_str()), 0);
-  Outcome res = Remove("default");
-  ASSERT_TRUE(res.err);
-  EXPECT_EQ(res.err.message(), "remove " + Path("vars/default.vars.yml") + ": no such file or directory");
+  Outcome res = Remove("default", 3);
+  ASSERT_FALSE(res.err) << res.err.message();
+  // clang-format off
+  EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
+                     "[trace] try read hosts.yml\n"
+                     "[trace] remove host from hosts.yml\n"
+                     "[trace] write hosts.yml\n"
+                     "[trace] remove vars/default.vars.yml\n"
+                     "[warning] Файла переменных vars/default.vars.yml нет: удалять нечего\n"
+                     "[info] Хост удалён\n");
+  // clang-format on
   EXPECT_EQ(Read("hosts.yml"), HostsText(""));
+  EXPECT_EQ(Remove("default", 0).err.message(), "Хоста \"default\" нет в hosts.yml: удалять нечего");
 }
 
 TEST_F(HostsTest, HostNamesThatAreNotOneFileNameAreRefused) {
