@@ -518,7 +518,7 @@ utils::Error Splicer::SetRoot(const Node* value) {
   auto marker = [&](size_t ls, std::string_view m) {
     return text_.compare(ls, 3, m) == 0 && (ls + 3 == text_.size() || isSpace(text_[ls + 3]));
   };
-  for (size_t ls = lineStart(0); ls < text_.size(); ls = lineEnd(ls + 1)) {
+  for (size_t ls = text_.substr(0, 3) == "\xef\xbb\xbf" ? 3 : 0; ls < text_.size(); ls = lineEnd(ls + 1)) {
     if (marker(ls, "...")) {
       at = ls;
       break;
@@ -624,7 +624,8 @@ utils::Error Splicer::setValue(const Node* map, size_t i, const Node* value) {
   }
   // An empty flow collection the operator commented keeps its form: the
   // entries go inside its brackets, so that it comes back as it was.
-  if (old->flow && isEmptyCollection(old) && old->end >= 2 && commentFollows(old->end)) {
+  if (old->flow && isEmptyCollection(old) && old->Properties() == nullptr && old->end >= 2 &&
+      commentFollows(old->end)) {
     const std::string t = EmitFlow(value);
     const size_t close = old->end - 1;
     const size_t open = text_.rfind(old->IsSequence() ? '[' : '{', close - 1);
