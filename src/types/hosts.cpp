@@ -361,7 +361,8 @@ class HostsSplice {
     // file), what the operator wrote stays (a flow table, a key line with a
     // comment), and a document of nothing but the model keeps "hosts: {}".
     return editTable(table, [&]() -> utils::Error {
-      const yaml::Splicer::Place chain[] = {{root, static_cast<size_t>(u)}, {ungrouped, static_cast<size_t>(h)}};
+      const yaml::Splicer::Place chain[] = {{root, static_cast<size_t>(u)},
+                                            {ungrouped, static_cast<size_t>(h)}};
       return sp_.EmptyCollection(chain, false);
     });
   }
@@ -545,7 +546,8 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
     // follow in the writer's form.
     yaml::Splicer splice(*read, kHostsFile);
     yaml::Document out;
-    if (utils::Error err = splice.SetRoot(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts)))))
+    if (utils::Error err =
+            splice.SetRoot(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts)))))
       return err;
     yaml::Document scratch;
     return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds);

@@ -191,7 +191,8 @@ bool modelOnly(const yaml::Node* root, const yaml::Node* play) {
 // new roles come in after the items they follow.
 class PlaySplice {
  public:
-  PlaySplice(const yaml::Document& doc, const Playbook& play) : doc_(doc), after_(play), sp_(doc, kPlaybookFile) {}
+  PlaySplice(const yaml::Document& doc, const Playbook& play)
+      : doc_(doc), after_(play), sp_(doc, kPlaybookFile) {}
 
   utils::Error Run() {
     const yaml::Node* root = doc_.root;

@@ -260,7 +260,8 @@ utils::Error Splicer::shared(const Node* c) const {
       if (n->IsAlias()) {
         const Node* target = n->Target();
         if (target->IsScalar()) continue;
-        auto known = std::find_if(aliased_.begin(), aliased_.end(), [&](const auto& a) { return a.first == target; });
+        auto known =
+            std::find_if(aliased_.begin(), aliased_.end(), [&](const auto& a) { return a.first == target; });
         if (known == aliased_.end())
           aliased_.emplace_back(target, n);
         else if (n->start < known->second->start)
@@ -275,8 +276,8 @@ utils::Error Splicer::shared(const Node* c) const {
     // is target or a node below it.
     if (target->start < target->end && target->start <= c->start && c->end <= target->end) {
       const std::string anchor(target->Anchor());
-      return utils::Error("Изменение " + fileName_ + " не сделано: " +
-                          (target->IsSequence() ? "список" : "таблица") + " в строке " +
+      return utils::Error("Изменение " + fileName_ +
+                          " не сделано: " + (target->IsSequence() ? "список" : "таблица") + " в строке " +
                           std::to_string(target->line) + " с якорем &" + anchor +
                           " используется ещё и в строке " + std::to_string(alias->line) + " (*" + anchor +
                           "), и правка изменила бы оба места сразу");
@@ -630,7 +631,8 @@ utils::Error Splicer::setValue(const Node* map, size_t i, const Node* value) {
     const size_t close = old->end - 1;
     const size_t open = text_.rfind(old->IsSequence() ? '[' : '{', close - 1);
     if (open == std::string_view::npos || open < old->start)
-      return utils::Error("yaml: line " + std::to_string(old->line) + ": cannot find the brackets of this value");
+      return utils::Error("yaml: line " + std::to_string(old->line) +
+                          ": cannot find the brackets of this value");
     add(open + 1, close - open - 1, t.substr(1, t.size() - 2));
     return utils::Error();
   }

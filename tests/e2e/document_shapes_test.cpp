@@ -53,7 +53,8 @@ TEST(DocumentShapes, InventoriesWithoutContentKeepTheirBytes) {
     TempDir dir;
     ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
     WriteFile(dir / "hosts.yml", s.before);
-    auto added = RunTamrosk({"--verbose", "0", "hosts", "add", "n1", "10.0.0.1:2222", "deploy"}, InDir(dir.path()));
+    auto added =
+        RunTamrosk({"--verbose", "0", "hosts", "add", "n1", "10.0.0.1:2222", "deploy"}, InDir(dir.path()));
     EXPECT_EQ(added.status, 0) << s.what << added.out << added.err;
     EXPECT_EQ(ReadFile(dir / "hosts.yml"), s.added) << s.what;
     auto removed = RunTamrosk({"--verbose", "0", "hosts", "remove", "n1"}, InDir(dir.path()));
@@ -112,14 +113,14 @@ TEST(DocumentShapes, SharedCollectionsAreRefusedAndNothingStays) {
     EXPECT_FALSE(exists(dir / "roles/zz"));
   }
 
-  const std::string inventory =
-      "ungrouped: {hosts: &h {a: {ansible_host: 10.0.0.1}}}\nweb: {hosts: *h}\n";
+  const std::string inventory = "ungrouped: {hosts: &h {a: {ansible_host: 10.0.0.1}}}\nweb: {hosts: *h}\n";
   WriteFile(dir / "hosts.yml", inventory);
   auto added = RunTamrosk({"--verbose", "0", "hosts", "add", "b", "10.0.0.2"}, InDir(dir.path()));
   EXPECT_EQ(added.status, 1);
-  EXPECT_EQ(added.out,
-            "Изменение hosts.yml не сделано: таблица в строке 1 с якорем &h используется ещё и в строке 2 (*h), "
-            "и правка изменила бы оба места сразу\n");
+  EXPECT_EQ(
+      added.out,
+      "Изменение hosts.yml не сделано: таблица в строке 1 с якорем &h используется ещё и в строке 2 (*h), "
+      "и правка изменила бы оба места сразу\n");
   EXPECT_EQ(ReadFile(dir / "hosts.yml"), inventory);
 }
 

@@ -169,7 +169,8 @@ TEST(Hosts, EmptyOrHeaderOnlyFileReadsAsEmptyTableAndComesBackAsTheEmptyInventor
     ASSERT_TRUE(config);
     config->Ungrouped.Hosts.clear();
     ASSERT_FALSE(WriteHosts(dir.path(), *config));
-    EXPECT_EQ(ReadFile(dir / "hosts.yml"), (content.empty() ? std::string(kHeader) : content) + "ungrouped:\n  hosts: {}\n")
+    EXPECT_EQ(ReadFile(dir / "hosts.yml"),
+              (content.empty() ? std::string(kHeader) : content) + "ungrouped:\n  hosts: {}\n")
         << content;
   }
 }

@@ -506,7 +506,6 @@ TEST(SplicePlaybook, AddThenRemoveGivesBackTheFile) {
   }
 }
 
-
 // Adding an entry and removing it again, in one run: the bytes the operator
 // wrote come back, the emptied collection's comment and form included.
 std::function<std::string(const std::string&)> hostRoundTrip(const std::string& name) {
@@ -528,7 +527,8 @@ TEST(SpliceEmptied, AnEmptiedCollectionTheOperatorWroteComesBack) {
       "ungrouped: {hosts: {}}  # c\n" + groups,
   };
   std::vector<Case> cases;
-  for (const std::string& text : inventories) cases.push_back({text.c_str(), text, hostRoundTrip("n1"), text});
+  for (const std::string& text : inventories)
+    cases.push_back({text.c_str(), text, hostRoundTrip("n1"), text});
   const std::vector<std::string> plays = {
       kPlay + "  roles: [] # none yet\n",
       kPlay + "  roles:   # none yet\n",
@@ -550,13 +550,15 @@ TEST(SpliceEmptied, TheLastEntryOfEachShape) {
       {"a block list under a commented key: the key line alone",
        kPlay + "  roles:  # mine\n    # the base\n    - a\n    - b  # b\n", onPlay(noRoles()),
        kPlay + "  roles:  # mine\n    # the base\n"},
-      {"a block list without a comment: the key goes", kPlay + "  roles:\n    - a\n", onPlay(noRoles()), kPlay},
-      {"a flow table stays as {} with its comment", "ungrouped:\n  hosts: {a: ~, b: ~}  # c\n" + std::string("web: ~\n"),
+      {"a block list without a comment: the key goes", kPlay + "  roles:\n    - a\n", onPlay(noRoles()),
+       kPlay},
+      {"a flow table stays as {} with its comment",
+       "ungrouped:\n  hosts: {a: ~, b: ~}  # c\n" + std::string("web: ~\n"),
        onHosts([](THosts& h) { h.clear(); }), "ungrouped:\n  hosts: {}  # c\nweb: ~\n"},
       {"a block table under a commented ungrouped: that line alone",
        "ungrouped:  # mine\n  hosts:\n    a:\nweb: ~\n", onHosts(drop("a")), "ungrouped:  # mine\nweb: ~\n"},
-      {"the tool's key under an uncommented ungrouped goes with it",
-       "ungrouped:\n  hosts:\n    a:\nweb: ~\n", onHosts(drop("a")), "web: ~\n"},
+      {"the tool's key under an uncommented ungrouped goes with it", "ungrouped:\n  hosts:\n    a:\nweb: ~\n",
+       onHosts(drop("a")), "web: ~\n"},
   });
 }
 
@@ -585,8 +587,7 @@ TEST(SpliceEmptied, AGroupKeepsItsHostsKey) {
 TEST(SpliceShared, ACollectionAnAliasRefersToIsNotChanged) {
   const std::string roles = "- hosts: a\n  roles: &r [a, b]\n- hosts: b\n  roles: *r\n";
   const std::string blockRoles = "- hosts: a\n  roles: &r\n    - a\n- hosts: b\n  roles: *r\n";
-  const std::string table =
-      "ungrouped: {hosts: &h {a: {ansible_port: 1}}}\nweb: {hosts: *h}\n";
+  const std::string table = "ungrouped: {hosts: &h {a: {ansible_port: 1}}}\nweb: {hosts: *h}\n";
   const std::string group = "ungrouped: &u\n  hosts:\n    a:\nall:\n  children:\n    web: *u\n";
   const std::string host = "ungrouped:\n  hosts:\n    a: &a {ansible_port: 1}\nweb:\n  hosts:\n    b: *a\n";
   struct Refused {
