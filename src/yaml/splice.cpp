@@ -1,6 +1,7 @@
 #include "yaml/splice.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "utils/quote.h"
 #include "yaml/decoder.h"
@@ -253,6 +254,7 @@ utils::Error Splicer::shared(const Node* c) const {
   if (!aliasedFound_) {
     aliasedFound_ = true;
     std::vector<const Node*> stack;
+    std::unordered_map<const Node*, size_t> known;  // target -> its place in aliased_
     if (root_ != nullptr) stack.push_back(root_);
     while (!stack.empty()) {
       const Node* n = stack.back();
@@ -260,12 +262,11 @@ utils::Error Splicer::shared(const Node* c) const {
       if (n->IsAlias()) {
         const Node* target = n->Target();
         if (target->IsScalar()) continue;
-        auto known =
-            std::find_if(aliased_.begin(), aliased_.end(), [&](const auto& a) { return a.first == target; });
-        if (known == aliased_.end())
+        auto [at, fresh] = known.try_emplace(target, aliased_.size());
+        if (fresh)
           aliased_.emplace_back(target, n);
-        else if (n->start < known->second->start)
-          known->second = n;
+        else if (n->start < aliased_[at->second].second->start)
+          aliased_[at->second].second = n;
         continue;
       }
       for (const Node* child : n->Children()) stack.push_back(child);
