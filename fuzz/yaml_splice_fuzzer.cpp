@@ -18,7 +18,8 @@ namespace {
 // intended); any other failure is not. What is written must read back and
 // undo exactly.
 void checkRefusal(const utils::Error& err) {
-  if (err.message().rfind("yaml: ", 0) != 0) std::abort();
+  // A change of a collection that an alias shares is refused too.
+  if (err.message().rfind("yaml: ", 0) != 0 && err.message().rfind("Изменение ", 0) != 0) std::abort();
 }
 
 void hosts(const std::string& dir, const std::string& name, const std::string& text) {

@@ -190,6 +190,13 @@ utils::Error SpaceWorker::CreateRole(const std::string& name) {
 
   if (auto err = rewriteRoles(Log, WorkDir, locked->play, "append role to playbook.yml",
                               [&](std::vector<std::string>& roles) { roles.push_back(name); })) {
+    // A role the play does not list would only warn that it exists on the
+    // next create: the skeleton goes again, so that the create can be
+    // repeated once the play is fixed. We still hold the space lock, so
+    // the directory is the one built here.
+    Log.Trace("remove '" + name + "' dir: playbook.yml was not changed");
+    if (auto removeErr = utils::RemoveAll(rolePath, rolesPath))
+      Log.Warn("Папка \"" + name + "\" не удалена: " + removeErr.message());
     return err;
   }
   Log.Info("Роль " + name + " создана");

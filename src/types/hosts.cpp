@@ -403,7 +403,7 @@ utils::Error aliasRefused(const yaml::Node* n, std::string_view what) {
 class HostsSplice {
  public:
   HostsSplice(const yaml::Document& doc, const tHostsConfig& config)
-      : doc_(doc), config_(config), hosts_(config.Ungrouped.Hosts), sp_(doc) {}
+      : doc_(doc), config_(config), hosts_(config.Ungrouped.Hosts), sp_(doc, kHostsFile) {}
 
   utils::Error Run() {
     if (utils::Error err = ungrouped()) return err;
@@ -443,7 +443,9 @@ class HostsSplice {
     for (const auto& [where, defs] : gone) {
       const yaml::Node* table = where.first->Value(where.second)->Target();
       if (defs.size() == table->Pairs()) {
-        if (utils::Error err = sp_.EmptyValue(where.first, where.second)) return err;
+        // A group keeps its "hosts" key: the group is the operator's.
+        const yaml::Splicer::Place place[] = {{where.first, where.second}};
+        if (utils::Error err = sp_.EmptyCollection(place, true)) return err;
         continue;
       }
       for (const Definition* def : defs) {
@@ -521,14 +523,14 @@ class HostsSplice {
       if (hosts_.empty()) return {};
       return sp_.SetValue(ungrouped, static_cast<size_t>(h), fullTable(out_, hosts_));
     }
-    // A document of nothing but the model keeps "hosts: {}" when its last
-    // host goes; in any other the emptied keys go, so that adding a host to
-    // an inventory without "ungrouped" and removing it gives back the file.
-    const bool modelOnly = root->Pairs() == 1 && ungrouped->Pairs() == 1;
+    // The last host gone: the keys the tool added for it go (adding a host
+    // to an inventory without "ungrouped" and removing it gives back the
+    // file), what the operator wrote stays (a flow table, a key line with a
+    // comment), and a document of nothing but the model keeps "hosts: {}".
     return editTable(table, [&]() -> utils::Error {
-      if (modelOnly) return sp_.EmptyValue(ungrouped, static_cast<size_t>(h));
-      if (ungrouped->Pairs() == 1) return sp_.RemovePair(root, static_cast<size_t>(u));
-      return sp_.RemovePair(ungrouped, static_cast<size_t>(h));
+      const yaml::Splicer::Place chain[] = {{root, static_cast<size_t>(u)},
+                                            {ungrouped, static_cast<size_t>(h)}};
+      return sp_.EmptyCollection(chain, false);
     });
   }
 
@@ -709,22 +711,40 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
   const std::string path = utils::JoinPath(dir, kHostsFile);
   const THosts& hosts = config.Ungrouped.Hosts;
   const yaml::Document* read = config.source ? config.source->doc.get() : nullptr;
-  if (read == nullptr || read->root == nullptr || yaml::Decoder::IsNull(read->root)) {
-    // A file the tool creates, or one without a document: written whole.
+  if (read == nullptr || read->text.empty()) {
+    // A file the tool creates, or an empty one: written whole.
     if (read != nullptr && hosts.empty()) return {};
     yaml::Document out;
-    return WriteYaml(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts))), path,
-                     read ? std::string_view(read->trailing) : std::string_view());
+    return WriteYaml(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts))), path);
   }
+  // The change must read back as exactly the hosts intended; a file that
+  // would not is left as it was.
+  auto holds = [&](const yaml::Document& back) -> utils::Result<bool> {
+    auto check = decodeDocument(back);
+    if (!check) return check.error();
+    return check->Ungrouped.Hosts == hosts && check->Grouped == config.Grouped;
+  };
+  const bool content = read->root != nullptr && !yaml::Decoder::IsNull(read->root);
+  if (!content && hosts.empty()) return {};
   if (!read->spliceable)
     return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+  if (!content) {
+    // Comments, "---", an empty document: all of it stays, the hosts
+    // follow in the writer's form.
+    yaml::Splicer splice(*read, kHostsFile);
+    yaml::Document out;
+    if (utils::Error err =
+            splice.SetRoot(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts)))))
+      return err;
+    yaml::Document scratch;
+    return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds);
+  }
   HostsSplice splice(*read, config);
   if (utils::Error err = splice.Run()) return err;
   if (!splice.Changed()) return {};
   std::string text = splice.Text();
   yaml::Document scratch;
-  // The change must read back as exactly the hosts intended; a file that
-  // would not is left as it was.
+  // As holds, with the entries the splice changed in place of theirs.
   return WriteSplice(path, kHostsFile, text, splice.Expected(scratch),
                      [&](const yaml::Document& back) -> utils::Result<bool> {
                        auto check = decodeDocument(back);

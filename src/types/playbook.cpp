@@ -211,7 +211,8 @@ std::optional<std::vector<size_t>> itemsLeftOut(const std::vector<std::string>& 
 // new roles come in after the items they follow.
 class PlaySplice {
  public:
-  PlaySplice(const yaml::Document& doc, const Playbook& play) : doc_(doc), after_(play), sp_(doc) {}
+  PlaySplice(const yaml::Document& doc, const Playbook& play)
+      : doc_(doc), after_(play), sp_(doc, kPlaybookFile) {}
 
   utils::Error Run() {
     const yaml::Node* root = doc_.root;
@@ -247,7 +248,7 @@ class PlaySplice {
   utils::Error set(const yaml::Node* play, std::string_view key, yaml::Node* value) {
     const int at = yaml::FindOwnKey(play, key);
     if (at >= 0) return sp_.SetValue(play, static_cast<size_t>(at), value);
-    if (play->Pairs() == 0) return utils::Error("yaml: an empty play is not changed in place");
+    // An empty play ("- {}") gets the key as the writer writes it.
     return sp_.InsertPair(play, play->Pairs(), plainKey(out_, key), value);
   }
 
@@ -291,8 +292,8 @@ class PlaySplice {
       ++suffix;
     const size_t removedCount = names.size() - prefix - suffix;
     if (want.empty() && removedCount == list->Children().size()) {
-      if (modelOnly(root, play) || play->Pairs() == 1) return sp_.EmptyValue(play, static_cast<size_t>(k));
-      return sp_.RemovePair(play, static_cast<size_t>(k));
+      const yaml::Splicer::Place place[] = {{play, static_cast<size_t>(k)}};
+      return sp_.EmptyCollection(place, modelOnly(root, play));
     }
     for (size_t i = prefix; i < names.size() - suffix; ++i) {
       if (utils::Error err = sp_.RemoveItem(list, items[i])) return err;

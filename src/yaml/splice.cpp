@@ -1,6 +1,7 @@
 #include "yaml/splice.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "utils/quote.h"
 #include "yaml/decoder.h"
@@ -101,7 +102,8 @@ std::string EmitFlow(const Node* node) {
   return out;
 }
 
-Splicer::Splicer(const Document& doc) : text_(doc.text) {
+Splicer::Splicer(const Document& doc, std::string_view fileName)
+    : text_(doc.text), root_(doc.root), fileName_(fileName) {
   // The file's own line end, by majority: new lines must not mix styles.
   size_t crlf = 0, lf = 0;
   for (size_t i = text_.find('\n'); i != std::string_view::npos; i = text_.find('\n', i + 1)) {
@@ -246,10 +248,116 @@ utils::Error Splicer::plainKeys(const Node* c) const {
   return utils::Error();
 }
 
+// A change inside a collection that an alias refers to would show at the
+// alias's place too: such a collection is the operator's to split first.
+utils::Error Splicer::shared(const Node* c) const {
+  if (!aliasedFound_) {
+    aliasedFound_ = true;
+    std::vector<const Node*> stack;
+    std::unordered_map<const Node*, size_t> known;  // target -> its place in aliased_
+    if (root_ != nullptr) stack.push_back(root_);
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (n->IsAlias()) {
+        const Node* target = n->Target();
+        if (target->IsScalar()) continue;
+        auto [at, fresh] = known.try_emplace(target, aliased_.size());
+        if (fresh)
+          aliased_.emplace_back(target, n);
+        else if (n->start < aliased_[at->second].second->start)
+          aliased_[at->second].second = n;
+        continue;
+      }
+      for (const Node* child : n->Children()) stack.push_back(child);
+    }
+  }
+  for (const auto& [target, alias] : aliased_) {
+    // Ranges nest as the nodes do: c lies in target's range only when it
+    // is target or a node below it.
+    if (target->start < target->end && target->start <= c->start && c->end <= target->end) {
+      const std::string anchor(target->Anchor());
+      return utils::Error("Изменение " + fileName_ +
+                          " не сделано: " + (target->IsSequence() ? "список" : "таблица") + " в строке " +
+                          std::to_string(target->line) + " с якорем &" + anchor +
+                          " используется ещё и в строке " + std::to_string(alias->line) + " (*" + anchor +
+                          "), и правка изменила бы оба места сразу");
+    }
+  }
+  return utils::Error();
+}
+
+// Whether a comment follows pos on its line, after at least one blank.
+bool Splicer::commentFollows(size_t pos) const {
+  size_t j = pos;
+  while (j < text_.size() && isBlank(text_[j])) ++j;
+  return j > pos && j < text_.size() && text_[j] == '#';
+}
+
+// Deletes the lines of every entry of a block collection; comment lines at
+// the entries' column stay.
+void Splicer::removeEntries(const Node* c) {
+  const size_t n = entries(c);
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (size_t j = 0; j < n; ++j) {
+    const Entry e = entry(c, j);
+    if (!spans.empty() && spans.back().second == e.start)
+      spans.back().second = e.end;
+    else
+      spans.emplace_back(e.start, e.end);
+  }
+  for (auto [start, end] : spans) {
+    // The last lines of a file without a final line break: the break
+    // before them goes, so that the file still ends without one.
+    if (end == text_.size() && !text_.empty() && text_.back() != '\n' && start > 0)
+      start -= (start >= 2 && text_[start - 2] == '\r') ? 2 : 1;
+    add(start, end - start, "");
+  }
+}
+
+// An empty flow collection that stands for a node of its own (the root, or
+// an item of a block list): the writer's block lines in place of its
+// brackets, the first on their line (whose comment stays after it), the
+// rest below at its column.
+utils::Error Splicer::fillEmpty(const Node* c, const Node* key, const Node* value) {
+  const size_t ls = lineStart(c->start);
+  // Only blanks and dashes of block lists before it: a block node may
+  // begin there.
+  bool compact = true;
+  for (size_t j = ls; compact && j < c->start; ++j)
+    compact = isBlank(text_[j]) || (text_[j] == '-' && j + 1 < c->start && isBlank(text_[j + 1]));
+  if (!c->flow || c->Properties() != nullptr || (!compact && c != root_))
+    return utils::Error("yaml: cannot insert into an empty collection in place");
+  Document scratch;
+  Node* wrapper = scratch.NewNode(key ? Kind::Mapping : Kind::Sequence);
+  if (key) scratch.AddChild(wrapper, const_cast<Node*>(key));
+  scratch.AddChild(wrapper, const_cast<Node*>(value));
+  if (!text_.empty() && text_.back() != '\n') wrapper = const_cast<Node*>(quoteFinalBreaks(scratch, wrapper));
+  auto written = Emit(wrapper);
+  if (!written) return written.error();
+  if (compact) {
+    const size_t col = column(c->start);
+    std::string lines = indented(*written, col);
+    const size_t firstEnd = lines.find(eol_);
+    add(c->start, c->end - c->start, lines.substr(col, firstEnd - col));
+    std::string rest = lines.substr(firstEnd + eol_.size());
+    if (!rest.empty()) insertLines(lineEnd(c->end), std::move(rest));
+  } else {
+    // The root after "--- ": the lines follow at column 0.
+    size_t from = c->start;
+    while (from > ls && isBlank(text_[from - 1])) --from;
+    add(from, c->end - from, "");
+    insertLines(lineEnd(c->end), indented(*written, 0));
+  }
+  changes_.push_back({Change::Insert, c, 0, key, value});
+  return utils::Error();
+}
+
 utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const Node* value) {
   if (utils::Error err = plainKeys(c)) return err;
+  if (utils::Error err = shared(c)) return err;
   const size_t n = entries(c);
-  if (n == 0) return utils::Error("yaml: cannot insert into an empty collection in place");
+  if (n == 0) return fillEmpty(c, key, value);
   at = std::min(at, n);
   if (c->flow) {
     std::string entryText = key ? EmitFlow(key) + ": " + EmitFlow(value) : EmitFlow(value);
@@ -310,6 +418,7 @@ utils::Error Splicer::InsertItem(const Node* seq, size_t at, const Node* item) {
 
 utils::Error Splicer::remove(const Node* c, size_t i) {
   if (utils::Error err = plainKeys(c)) return err;
+  if (utils::Error err = shared(c)) return err;
   const size_t n = entries(c);
   if (i >= n) return utils::Error();
   if (n == 1 && !c->flow) return utils::Error("yaml: the only entry of a block collection goes with EmptyValue");
@@ -358,6 +467,7 @@ utils::Error Splicer::RemoveItem(const Node* seq, size_t i) { return remove(seq,
 
 utils::Error Splicer::EmptyValue(const Node* map, size_t i) {
   if (utils::Error err = plainKeys(map)) return err;
+  if (utils::Error err = shared(map)) return err;
   const Node* old = map->Value(i);
   if (old->IsAlias() || !isBlockCollection(old)) {
     Document scratch;
@@ -370,14 +480,76 @@ utils::Error Splicer::EmptyValue(const Node* map, size_t i) {
   if (!colon) return colon.error();
   changes_.push_back({Change::Emptied, map, i, nullptr, nullptr});
   add(*colon + 1, 0, old->IsSequence() ? " []" : " {}");
-  const size_t n = entries(old);
-  for (size_t j = 0; j < n; ++j) {
-    const Entry e = entry(old, j);
-    size_t start = e.start;
-    if (e.end == text_.size() && !text_.empty() && text_.back() != '\n' && start > 0)
-      start -= (start >= 2 && text_[start - 2] == '\r') ? 2 : 1;
-    add(start, e.end - start, "");
+  removeEntries(old);
+  return utils::Error();
+}
+
+utils::Error Splicer::EmptyCollection(std::span<const Place> chain, bool keepKey) {
+  if (chain.empty()) return utils::Error("yaml: nothing to empty");
+  const Place inner = chain.back();
+  const Node* value = inner.map->Value(inner.pair);
+  if (value->IsAlias() || !isBlockCollection(value)) return EmptyValue(inner.map, inner.pair);
+  if (utils::Error err = shared(value)) return err;
+  for (size_t level = chain.size(); level-- > 0;) {
+    const Place p = chain[level];
+    if (utils::Error err = plainKeys(p.map)) return err;
+    const Node* v = p.map->Value(p.pair);
+    if (!p.map->flow && isBlockCollection(v)) {
+      auto colon = colonOf(p.map, p.pair);
+      if (!colon) return colon.error();
+      if (commentFollows(*colon + 1)) {
+        removeEntries(v);
+        changes_.push_back({Change::Nulled, p.map, p.pair, nullptr, nullptr});
+        return utils::Error();
+      }
+    }
+    if (keepKey) break;
+    if (p.map->Pairs() > 1) return RemovePair(p.map, p.pair);
   }
+  return EmptyValue(inner.map, inner.pair);
+}
+
+utils::Error Splicer::SetRoot(const Node* value) {
+  if (root_ != nullptr && !Decoder::IsNull(root_))
+    return utils::Error("yaml: the document has content; its root is not replaced in place");
+  const bool token = root_ != nullptr && root_->end > root_->start;
+  // The end of the first document: its end marker, or the start of the
+  // next document.
+  size_t at = text_.size();
+  bool started = false;
+  auto marker = [&](size_t ls, std::string_view m) {
+    return text_.compare(ls, 3, m) == 0 && (ls + 3 == text_.size() || isSpace(text_[ls + 3]));
+  };
+  for (size_t ls = text_.substr(0, 3) == "\xef\xbb\xbf" ? 3 : 0; ls < text_.size(); ls = lineEnd(ls + 1)) {
+    if (marker(ls, "...")) {
+      at = ls;
+      break;
+    }
+    if (marker(ls, "---")) {
+      if (started || (token && root_->end <= ls)) {
+        at = ls;
+        break;
+      }
+      started = true;
+    }
+  }
+  Document scratch;
+  const Node* toWrite = value;
+  if (!text_.empty() && text_.back() != '\n') toWrite = quoteFinalBreaks(scratch, value);
+  auto written = Emit(toWrite);
+  if (!written) return written.error();
+  if (token) {
+    // "~" or "null" makes way for the content.
+    size_t from = root_->start;
+    while (from > lineStart(from) && isBlank(text_[from - 1])) --from;
+    add(from, root_->end - from, "");
+  }
+  std::string lines = indented(*written, 0);
+  if (at == text_.size())
+    insertLines(at, std::move(lines));
+  else
+    add(at, 0, std::move(lines));
+  newRoot_ = value;
   return utils::Error();
 }
 
@@ -389,6 +561,7 @@ utils::Error Splicer::SetValue(const Node* map, size_t i, const Node* value) {
 
 utils::Error Splicer::setValue(const Node* map, size_t i, const Node* value) {
   if (utils::Error err = plainKeys(map)) return err;
+  if (utils::Error err = shared(map)) return err;
   const Node* old = map->Value(i);
   const bool inline_ = value->IsScalar() || value->IsAlias() || isEmptyCollection(value);
   if (map->flow) {
@@ -451,6 +624,19 @@ utils::Error Splicer::setValue(const Node* map, size_t i, const Node* value) {
     add(old->start, old->end - old->start, (tight ? " " : "") + t);
     return utils::Error();
   }
+  // An empty flow collection the operator commented keeps its form: the
+  // entries go inside its brackets, so that it comes back as it was.
+  if (old->flow && isEmptyCollection(old) && old->Properties() == nullptr && old->end >= 2 &&
+      commentFollows(old->end)) {
+    const std::string t = EmitFlow(value);
+    const size_t close = old->end - 1;
+    const size_t open = text_.rfind(old->IsSequence() ? '[' : '{', close - 1);
+    if (open == std::string_view::npos || open < old->start)
+      return utils::Error("yaml: line " + std::to_string(old->line) +
+                          ": cannot find the brackets of this value");
+    add(open + 1, close - open - 1, t.substr(1, t.size() - 2));
+    return utils::Error();
+  }
   // A collection with entries in place of a null or an empty one: in block
   // style on the lines below the key, the null and the blank before it gone.
   Document scratch;
@@ -487,6 +673,7 @@ std::string Splicer::Apply() const {
 }
 
 const Node* Splicer::Expected(Document& scratch, const Node* root) const {
+  if (newRoot_ != nullptr) return newRoot_;
   return root == nullptr ? nullptr : expected(scratch, root);
 }
 
@@ -529,6 +716,7 @@ const Node* Splicer::expected(Document& scratch, const Node* node) const {
         if (c->op == Change::Set) value = const_cast<Node*>(c->value);
         if (c->op == Change::Emptied)
           value = scratch.NewNode(value->Target()->IsSequence() ? Kind::Sequence : Kind::Mapping);
+        if (c->op == Change::Nulled) value = scratch.NewScalar("", Style::Plain);
       }
       if (removed) continue;
       if (width == 2) out.push_back(kids[i * 2]);

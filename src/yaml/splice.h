@@ -4,8 +4,10 @@
 // as its place asks, and takes the indentation of the entries around it.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "utils/error.h"
@@ -17,16 +19,28 @@ namespace yaml {
 // pass. Nodes given as places are nodes of the document read (not
 // aliases); nodes given as new content belong to any document and carry
 // no anchors. Each call fails ("yaml: ...") where the text around the place
-// is not laid out as the change needs; nothing is recorded then.
+// is not laid out as the change needs; nothing is recorded then. A change
+// of a collection that an alias of the document refers to (the collection
+// itself or one around it) is refused: it would change the places of the
+// aliases too. fileName names the document in that refusal.
 class Splicer {
  public:
-  explicit Splicer(const Document& doc);
+  explicit Splicer(const Document& doc, std::string_view fileName = "документа");
+
+  // A pair of a mapping: where a collection stands as a value.
+  struct Place {
+    const Node* map;
+    size_t pair;
+  };
 
   // Inserts key: value as a pair of map before its pair at (at ==
-  // map->Pairs() appends after the last pair). map has at least one pair.
+  // map->Pairs() appends after the last pair). An empty map is filled only
+  // where it stands for a whole node of its own: the document's root, or
+  // an item of a block list ("- {}"); the writer's block lines take the
+  // place of its "{}" there.
   utils::Error InsertPair(const Node* map, size_t at, const Node* key, const Node* value);
-  // Inserts item into seq before its item at (at == size appends). seq has
-  // at least one item.
+  // Inserts item into seq before its item at (at == size appends); an
+  // empty seq as an empty map above.
   utils::Error InsertItem(const Node* seq, size_t at, const Node* item);
 
   // Removes pair i of map, or item i of seq, with its same-line comment and
@@ -38,12 +52,32 @@ class Splicer {
   // Gives pair i of map the value value: a scalar replaces the old value in
   // place; a collection replaces a null, an empty collection or a block
   // collection, written in block style under the key (flow style inside a
-  // flow collection).
+  // flow collection, and inside the brackets of an empty flow collection
+  // that a comment follows: the operator's "[]  # none yet" comes back as
+  // it was when its entries go again).
   utils::Error SetValue(const Node* map, size_t i, const Node* value);
 
   // Writes pair i's block collection as the empty "{}" or "[]" after its
   // key, removing every entry of it (comments at the entries' column stay).
   utils::Error EmptyValue(const Node* map, size_t i);
+
+  // Takes every entry out of the collection that is the value of the last
+  // place of chain; each place's map is the value of the place before it.
+  // What stays is what the operator wrote: a flow collection stays as its
+  // empty brackets; a block collection whose key line (at this level or,
+  // where this level's map holds nothing else, at a level above) carries a
+  // comment goes back to that key line alone, a null value under its
+  // comment. Otherwise the emptied key goes, with the levels above that
+  // hold nothing else (keys the tool added for the entry); keepKey, or a
+  // chain emptied up to the root, keeps the innermost key with "{}" or
+  // "[]" instead.
+  utils::Error EmptyCollection(std::span<const Place> chain, bool keepKey);
+
+  // Gives a document without content (none, or a null root) the root
+  // value, in block style: every byte of the file stays (comments, "---"),
+  // the null's own token apart, and the new lines go at the end of the
+  // first document, before its end marker ("...") where it has one.
+  utils::Error SetRoot(const Node* value);
 
   bool Empty() const { return splices_.empty(); }
   // The text with every splice applied.
@@ -58,7 +92,7 @@ class Splicer {
  private:
   // A change as the tree sees it, in the indexes of the collection read.
   struct Change {
-    enum Op { Insert, Remove, Set, Emptied } op;
+    enum Op { Insert, Remove, Set, Emptied, Nulled } op;
     const Node* collection;
     size_t index;
     const Node* key;    // Insert into a mapping
@@ -87,6 +121,10 @@ class Splicer {
   utils::Result<size_t> colonOf(const Node* map, size_t i) const;
 
   utils::Error insert(const Node* collection, size_t at, const Node* key, const Node* value);
+  utils::Error fillEmpty(const Node* collection, const Node* key, const Node* value);
+  utils::Error shared(const Node* collection) const;
+  bool commentFollows(size_t pos) const;
+  void removeEntries(const Node* collection);
   utils::Error remove(const Node* collection, size_t i);
   utils::Error setValue(const Node* map, size_t i, const Node* value);
   const Node* expected(Document& scratch, const Node* node) const;
@@ -102,7 +140,14 @@ class Splicer {
   std::string indented(std::string_view text, size_t column) const;
 
   std::string_view text_;
+  const Node* root_;
+  std::string fileName_;
   std::string eol_;
+  const Node* newRoot_ = nullptr;
+  // The collections aliases refer to, each with its first alias; found at
+  // the first change.
+  mutable std::vector<std::pair<const Node*, const Node*>> aliased_;
+  mutable bool aliasedFound_ = false;
   std::vector<Splice> splices_;
   std::vector<Change> changes_;
 };

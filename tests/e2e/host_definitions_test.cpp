@@ -167,7 +167,7 @@ const std::string kGroups =
 
 // A host named as a group is no host to Ansible: the variables would go to
 // the group and its members.
-TEST(HostNames, GroupNamesAreRefusedAndNothingIsWritten) {
+TEST(HostGroupNames, GroupNamesAreRefusedAndNothingIsWritten) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
   WriteFile(dir / "hosts.yml", kGroups);

@@ -164,4 +164,113 @@ for fixture in "$fixtures"/*.playbook.yml; do
 	done
 done
 
+# Inventories without content, emptied collections the operator wrote, an
+# empty root: each read by ansible-inventory before and after `hosts add`,
+# and after `hosts remove` of the same host as before it (byte for byte
+# where the operator's lines can come back).
+# shape_hosts WHAT TEXT ROUNDTRIP [BASELINE]: BASELINE, when given, is a
+# text that Ansible reads as TEXT means it (Ansible takes a lone "{}" for
+# a host name of its INI format).
+shape_hosts() {
+	local what=$1 text=$2 roundtrip=$3 baseline=${4-$2}
+	space=$work/space
+	rm -rf "$space" && mkdir -p "$space/vars"
+	printf '%s' "$baseline" >"$work/baseline.yml"
+	ansible-inventory -i "$work/baseline.yml" --list >"$work/before.json" 2>/dev/null ||
+		fail "$what: ansible-inventory on the shape"
+	printf '%s' "$text" >"$space/hosts.yml"
+	cp "$space/hosts.yml" "$work/shape.yml"
+	"$bin" --verbose 0 --workdir "$space" hosts add x 10.0.0.9:2222 deploy || fail "$what: hosts add"
+	ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null ||
+		fail "$what: ansible-inventory after hosts add"
+	inventory_diff "$work/before.json" "$work/after.json" x "" || fail "$what: hosts after hosts add"
+	"$bin" --verbose 0 --workdir "$space" hosts remove x || fail "$what: hosts remove"
+	ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null ||
+		fail "$what: ansible-inventory after hosts remove"
+	inventory_diff "$work/before.json" "$work/after.json" "" "" || fail "$what: hosts after hosts remove"
+	if [[ $roundtrip == yes ]]; then
+		cmp -s "$work/shape.yml" "$space/hosts.yml" || fail "$what: add then remove did not give back the file"
+	fi
+}
+shape_hosts "{}" $'{}\n' no $'# nothing\n'
+shape_hosts "{} with comments" $'# lab\n{}  # none yet\n' no $'# nothing\n'
+shape_hosts "comments only" $'# lab hosts\n\n# none yet\n' no
+shape_hosts "--- only" $'---\n' no
+shape_hosts "ended by ..." $'# lab\n---\n# later\n...\n' no
+shape_hosts "CRLF comments without a final line feed" $'# lab\r\n---' no
+shape_hosts "a commented ungrouped beside a group" $'# lab\nungrouped:  # hand-made hosts go here\nweb:\n  hosts:\n    w1:\n' yes
+shape_hosts "a commented null host table" $'ungrouped:\n  hosts:  # c\nweb:\n  hosts:\n    w1:\n' yes
+shape_hosts "a commented empty flow table" $'ungrouped:\n  hosts: {}   # none yet\nweb:\n  hosts:\n    w1:\n' yes
+
+# The last host of a group under a commented key: the group stays, its
+# table a null Ansible reads as empty.
+space=$work/space
+rm -rf "$space" && mkdir -p "$space/vars"
+printf 'web:  # front\n  hosts:  # c\n    w1:\n      ansible_port: 1\ndb:\n  hosts:\n    d1:\n' >"$space/hosts.yml"
+touch "$space/vars/w1.vars.yml"
+ansible-inventory -i "$space/hosts.yml" --list >"$work/before.json" 2>/dev/null || fail "emptied group: ansible-inventory"
+"$bin" --verbose 0 --workdir "$space" hosts remove w1 || fail "emptied group: hosts remove w1"
+expect "emptied group: the file" $'web:  # front\n  hosts:  # c\ndb:\n  hosts:\n    d1:' "$(cat "$space/hosts.yml")"
+ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null ||
+	fail "emptied group: ansible-inventory after hosts remove"
+inventory_diff "$work/before.json" "$work/after.json" "" w1 || fail "emptied group: hosts after hosts remove"
+
+# A host table shared through an anchor: refused, the file as it was, and
+# Ansible reads what it read before.
+printf 'ungrouped: {hosts: &h {a: {ansible_host: 10.0.0.1}}}\nweb: {hosts: *h}\n' >"$space/hosts.yml"
+cp "$space/hosts.yml" "$work/shape.yml"
+if "$bin" --verbose 0 --workdir "$space" hosts add b 10.0.0.2 >/dev/null 2>&1; then
+	fail "shared table: hosts add b succeeded"
+fi
+cmp -s "$work/shape.yml" "$space/hosts.yml" || fail "shared table: the file changed"
+
+# Playbook shapes: checked by ansible-playbook --syntax-check after every
+# role edit, and given back byte for byte where the operator's lines can.
+# shape_play WHAT TEXT ROUNDTRIP
+shape_play() {
+	local what=$1 text=$2 roundtrip=$3 out
+	space=$work/space
+	rm -rf "$space" && mkdir -p "$space/roles"
+	printf '%s' "$text" >"$space/playbook.yml"
+	cp "$space/playbook.yml" "$work/shape.yml"
+	"$bin" --verbose 0 --workdir "$space" role create newrole || fail "$what: role create"
+	out=$(cd "$space" && ansible-playbook -i localhost, --list-tasks playbook.yml 2>&1) ||
+		fail "$what: ansible-playbook --list-tasks after role create: $out"
+	[[ $out == *include_tasks* ]] || fail "$what: the new role's tasks are not in the play: $out"
+	"$bin" --verbose 0 --workdir "$space" role remove newrole || fail "$what: role remove"
+	out=$(cd "$space" && ansible-playbook -i localhost, --syntax-check playbook.yml 2>&1) ||
+		fail "$what: ansible-playbook --syntax-check after role remove: $out"
+	if [[ $roundtrip == yes ]]; then
+		cmp -s "$work/shape.yml" "$space/playbook.yml" || fail "$what: create then remove did not give back the file"
+	fi
+}
+shape_play "a commented empty flow list" $'- hosts: all\n  become: false\n  roles: [] # none yet\n' yes
+shape_play "a commented null list" $'- hosts: all\n  become: false\n  roles:   # none yet\n' yes
+shape_play "a play that names its hosts in flow" $'- {hosts: all}\n' no
+
+# An empty play gets its roles key; Ansible then reads the role list from
+# it (the play still lacks hosts, as it did before).
+rm -rf "$space" && mkdir -p "$space/roles"
+printf -- '# site\n- {}\n' >"$space/playbook.yml"
+"$bin" --verbose 0 --workdir "$space" role create newrole || fail "empty play: role create"
+python3 -c 'import sys, yaml; sys.exit(yaml.safe_load(open(sys.argv[1])) != [{"roles": ["newrole"]}])' \
+	"$space/playbook.yml" || fail "empty play: the play read is not [{roles: [newrole]}]"
+out=$(cd "$space" && ansible-playbook -i localhost, --syntax-check playbook.yml 2>&1)
+[[ $out == *"the field 'hosts' is required"* ]] || fail "empty play: ansible-playbook says other than before: $out"
+
+# A role list shared through an anchor: refused, nothing written, no role
+# directory left, and the playbook still passes the syntax check.
+rm -rf "$space" && mkdir -p "$space/roles/a/tasks" "$space/roles/b/tasks"
+echo '- ansible.builtin.debug: {msg: a}' >"$space/roles/a/tasks/main.yml"
+echo '- ansible.builtin.debug: {msg: b}' >"$space/roles/b/tasks/main.yml"
+printf -- '- hosts: web\n  roles: &r [a, b]\n- hosts: db\n  roles: *r\n' >"$space/playbook.yml"
+cp "$space/playbook.yml" "$work/shape.yml"
+if "$bin" --verbose 0 --workdir "$space" role create zz >/dev/null 2>&1; then
+	fail "shared list: role create zz succeeded"
+fi
+cmp -s "$work/shape.yml" "$space/playbook.yml" || fail "shared list: the playbook changed"
+[[ ! -e $space/roles/zz ]] || fail "shared list: roles/zz left behind"
+out=$(cd "$space" && ansible-playbook -i localhost, --syntax-check playbook.yml 2>&1) ||
+	fail "shared list: ansible-playbook --syntax-check: $out"
+
 exit $((failures > 0))

@@ -161,14 +161,17 @@ TEST(Hosts, EmptyOrHeaderOnlyFileReadsAsEmptyTableAndComesBackAsTheEmptyInventor
     // Nothing changed: nothing written.
     ASSERT_FALSE(WriteHosts(dir.path(), *config));
     EXPECT_EQ(ReadFile(dir / "hosts.yml"), content);
-    // A host added and removed again: the file is the writer's empty inventory.
+    // A host added and removed again: the file is the writer's empty
+    // inventory, after every byte the file had (the header for an empty one).
     config->Ungrouped.Hosts["x"] = THostProps{"10.0.0.1", 22, "root", "/usr/bin/python3"};
     ASSERT_FALSE(WriteHosts(dir.path(), *config));
     config = ReadHosts(dir.path());
     ASSERT_TRUE(config);
     config->Ungrouped.Hosts.clear();
     ASSERT_FALSE(WriteHosts(dir.path(), *config));
-    EXPECT_EQ(ReadFile(dir / "hosts.yml"), std::string(kHeader) + "ungrouped:\n  hosts: {}\n") << content;
+    EXPECT_EQ(ReadFile(dir / "hosts.yml"),
+              (content.empty() ? std::string(kHeader) : content) + "ungrouped:\n  hosts: {}\n")
+        << content;
   }
 }
 

@@ -190,8 +190,10 @@ TEST(SpliceHosts, NewHostsTakeTheLayoutOfTheirTable) {
        onHosts(add("x")),
        "ungrouped:\n  hosts: {\n    a: {ansible_port: 1},\n    b: {ansible_port: 2},\n    " + kXFlow +
            "\n  }\n"},
-      {"an empty flow table becomes the writer's block", "ungrouped:\n  hosts: {}   # none yet\n",
-       onHosts(add("x")), "ungrouped:\n  hosts:   # none yet\n" + kXBlock6},
+      {"an empty flow table becomes the writer's block", "ungrouped:\n  hosts: {}\nweb: {}\n",
+       onHosts(add("x")), "ungrouped:\n  hosts:\n" + kXBlock6 + "web: {}\n"},
+      {"an empty flow table with a comment gets a flow entry", "ungrouped:\n  hosts: {}   # none yet\n",
+       onHosts(add("x")), "ungrouped:\n  hosts: {" + kXFlow + "}   # none yet\n"},
       {"a null table becomes the writer's block", "ungrouped:\n  hosts: ~\nall:\n  vars: {}\n",
        onHosts(add("x")), "ungrouped:\n  hosts:\n" + kXBlock6 + "all:\n  vars: {}\n"},
       {"no ungrouped: added at the end of the document",
@@ -467,7 +469,7 @@ TEST(SplicePlaybook, RolesComeAndGoInTheListsLayout) {
        "- hosts: all\n  roles:\n    - web\n  gather_facts: yes\n", onPlay(dropRole("web")),
        "- hosts: all\n  roles: []\n  gather_facts: yes\n"},
       {"only the first play changes", "- hosts: a\n  roles: [x]\n- hosts: b\n  roles: [x]\n",
-       onPlay(dropRole("x")), "- hosts: a\n- hosts: b\n  roles: [x]\n"},
+       onPlay(dropRole("x")), "- hosts: a\n  roles: []\n- hosts: b\n  roles: [x]\n"},
   });
 }
 
@@ -502,6 +504,163 @@ TEST(SplicePlaybook, AddThenRemoveGivesBackTheFile) {
       }
     }
   }
+}
+
+// Adding an entry and removing it again, in one run: the bytes the operator
+// wrote come back, the emptied collection's comment and form included.
+std::function<std::string(const std::string&)> hostRoundTrip(const std::string& name) {
+  return [=](const std::string& in) { return changeHosts(changeHosts(in, add(name)), drop(name)); };
+}
+std::function<std::string(const std::string&)> roleRoundTrip(const std::string& name) {
+  return [=](const std::string& in) { return changePlay(changePlay(in, addRole(name)), dropRole(name)); };
+}
+
+TEST(SpliceEmptied, AnEmptiedCollectionTheOperatorWroteComesBack) {
+  const std::string groups = "web:\n  hosts:\n    w1:\n";
+  const std::vector<std::string> inventories = {
+      "# inventory\nungrouped:  # hand-made hosts go here\n" + groups,
+      "ungrouped:  # hand-made hosts go here\n",
+      "ungrouped:\n  hosts:  # c\n" + groups,
+      "ungrouped:\n  hosts:  # c\n",
+      "ungrouped:\n  vars: {a: 1}\n  hosts:   # c\n" + groups,
+      "ungrouped:\n  hosts: {}   # none yet\n" + groups,
+      "ungrouped: {hosts: {}}  # c\n" + groups,
+  };
+  std::vector<Case> cases;
+  for (const std::string& text : inventories)
+    cases.push_back({text.c_str(), text, hostRoundTrip("n1"), text});
+  const std::vector<std::string> plays = {
+      kPlay + "  roles: [] # none yet\n",
+      kPlay + "  roles:   # none yet\n",
+      "- hosts: all\n  roles: []  # c\n",
+      "- hosts: all\n  roles:  # c\n- hosts: db\n",
+  };
+  for (const std::string& text : plays) cases.push_back({text.c_str(), text, roleRoundTrip("zz"), text});
+  runCases(cases);
+}
+
+PlayChange noRoles() {
+  return [](Playbook& p) { p.Roles.clear(); };
+}
+
+TEST(SpliceEmptied, TheLastEntryOfEachShape) {
+  runCases({
+      {"a flow list stays as [] with its comment", kPlay + "  roles: [a, b]  # c\n", onPlay(noRoles()),
+       kPlay + "  roles: []  # c\n"},
+      {"a block list under a commented key: the key line alone",
+       kPlay + "  roles:  # mine\n    # the base\n    - a\n    - b  # b\n", onPlay(noRoles()),
+       kPlay + "  roles:  # mine\n    # the base\n"},
+      {"a block list without a comment: the key goes", kPlay + "  roles:\n    - a\n", onPlay(noRoles()),
+       kPlay},
+      {"a flow table stays as {} with its comment",
+       "ungrouped:\n  hosts: {a: ~, b: ~}  # c\n" + std::string("web: ~\n"),
+       onHosts([](THosts& h) { h.clear(); }), "ungrouped:\n  hosts: {}  # c\nweb: ~\n"},
+      {"a block table under a commented ungrouped: that line alone",
+       "ungrouped:  # mine\n  hosts:\n    a:\nweb: ~\n", onHosts(drop("a")), "ungrouped:  # mine\nweb: ~\n"},
+      {"the tool's key under an uncommented ungrouped goes with it", "ungrouped:\n  hosts:\n    a:\nweb: ~\n",
+       onHosts(drop("a")), "web: ~\n"},
+  });
+}
+
+// The hosts of other groups: the record without them, written back.
+std::string dropGrouped(const std::string& content, const std::string& name) {
+  TempDir dir;
+  WriteFile(dir / "hosts.yml", content);
+  auto config = ReadHosts(dir.path());
+  if (!config) return "READ ERROR: " + config.error().message();
+  config->Grouped.erase(name);
+  if (utils::Error err = WriteHosts(dir.path(), *config)) return "ERROR: " + err.message();
+  return ReadFile(dir / "hosts.yml");
+}
+
+TEST(SpliceEmptied, AGroupKeepsItsHostsKey) {
+  runCases({
+      {"a commented key line", "web:  # front\n  hosts:  # c\n    w1:\n      ansible_port: 1\ndb: ~\n",
+       [](const std::string& in) { return dropGrouped(in, "w1"); }, "web:  # front\n  hosts:  # c\ndb: ~\n"},
+      {"a flow table", "web:\n  hosts: {w1: ~}  # c\ndb: ~\n",
+       [](const std::string& in) { return dropGrouped(in, "w1"); }, "web:\n  hosts: {}  # c\ndb: ~\n"},
+      {"a block table", "web:\n  hosts:\n    w1:\ndb: ~\n",
+       [](const std::string& in) { return dropGrouped(in, "w1"); }, "web:\n  hosts: {}\ndb: ~\n"},
+  });
+}
+
+TEST(SpliceShared, ACollectionAnAliasRefersToIsNotChanged) {
+  const std::string roles = "- hosts: a\n  roles: &r [a, b]\n- hosts: b\n  roles: *r\n";
+  const std::string blockRoles = "- hosts: a\n  roles: &r\n    - a\n- hosts: b\n  roles: *r\n";
+  const std::string table = "ungrouped: {hosts: &h {a: {ansible_port: 1}}}\nweb: {hosts: *h}\n";
+  const std::string group = "ungrouped: &u\n  hosts:\n    a:\nall:\n  children:\n    web: *u\n";
+  const std::string host = "ungrouped:\n  hosts:\n    a: &a {ansible_port: 1}\nweb:\n  hosts:\n    b: *a\n";
+  struct Refused {
+    const char* what;
+    std::string before;
+    std::function<std::string(const std::string&)> run;
+    std::string error;
+  };
+  const Refused cases[] = {
+      {"a role added to a shared list", roles, onPlay(addRole("zz")),
+       "Изменение playbook.yml не сделано: список в строке 2 с якорем &r используется ещё и в строке 4 (*r), "
+       "и правка изменила бы оба места сразу"},
+      {"a role removed from a shared list", roles, onPlay(dropRole("a")),
+       "Изменение playbook.yml не сделано: список в строке 2 с якорем &r используется ещё и в строке 4 (*r), "
+       "и правка изменила бы оба места сразу"},
+      {"the last role of a shared block list", blockRoles, onPlay(dropRole("a")),
+       "Изменение playbook.yml не сделано: список в строке 2 с якорем &r используется ещё и в строке 5 (*r), "
+       "и правка изменила бы оба места сразу"},
+      {"a host added to a shared table", table, onHosts(add("b")),
+       "Изменение hosts.yml не сделано: таблица в строке 1 с якорем &h используется ещё и в строке 2 (*h), "
+       "и правка изменила бы оба места сразу"},
+      {"a host removed from a table inside a shared group", group, onHosts(drop("a")),
+       "Изменение hosts.yml не сделано: таблица в строке 1 с якорем &u используется ещё и в строке 6 (*u), "
+       "и правка изменила бы оба места сразу"},
+      {"a field of a shared host", host, onHosts(add("a", {"", 2, "", ""})),
+       "Изменение hosts.yml не сделано: таблица в строке 3 с якорем &a используется ещё и в строке 6 (*a), "
+       "и правка изменила бы оба места сразу"},
+  };
+  for (const Refused& c : cases) {
+    EXPECT_EQ(c.run(c.before), "ERROR: " + c.error) << c.what;
+    EXPECT_EQ(c.run(crlf(c.before)), "ERROR: " + c.error) << c.what << " (CRLF)";
+  }
+  // An anchor nothing refers to, or one inside the changed collection,
+  // changes nothing elsewhere.
+  runCases({
+      {"an anchor without an alias", "- hosts: a\n  roles: &r [a]\n", onPlay(addRole("b")),
+       "- hosts: a\n  roles: &r [a, b]\n"},
+      {"an alias of a host's own table", host, onHosts(add("c")),
+       "ungrouped:\n  hosts:\n    a: &a {ansible_port: 1}\n" + std::string(kXBlock6).replace(4, 1, "c") +
+           "web:\n  hosts:\n    b: *a\n"},
+  });
+}
+
+TEST(SpliceEmptyShapes, AnEmptyRootOrPlayTakesTheWritersBlock) {
+  const std::string ungroupedX = "ungrouped:\n  hosts:\n" + kXBlock6;
+  runCases({
+      {"{}", "{}\n", onHosts(add("x")), ungroupedX},
+      {"{} with comments around", "# mine\n{}  # empty\n# end\n", onHosts(add("x")),
+       "# mine\nungrouped:  # empty\n  hosts:\n" + kXBlock6 + "# end\n"},
+      {"--- {}", "--- {}\n", onHosts(add("x")), "---\n" + ungroupedX},
+      {"- {}", "- {}\n", onPlay(addRole("r")), "- roles:\n    - r\n"},
+      {"- {} among plays, with a comment", "# site\n- {}  # later\n- hosts: db\n", onPlay(addRole("r")),
+       "# site\n- roles:  # later\n    - r\n- hosts: db\n"},
+  });
+}
+
+TEST(SpliceEmptyShapes, AnInventoryWithoutContentKeepsEveryByte) {
+  const std::string ungroupedX = "ungrouped:\n  hosts:\n" + kXBlock6;
+  runCases({
+      {"comments only", "# hosts of the lab\n\n# none yet\n", onHosts(add("x")),
+       "# hosts of the lab\n\n# none yet\n" + ungroupedX},
+      {"---", "---\n", onHosts(add("x")), "---\n" + ungroupedX},
+      {"--- with a comment", "# c\n--- # start\n", onHosts(add("x")), "# c\n--- # start\n" + ungroupedX},
+      {"an empty document ended by ...", "---\n# nothing\n...\n", onHosts(add("x")),
+       "---\n# nothing\n" + ungroupedX + "...\n"},
+      {"... before a later document", "--- # first\n...\n---\nother: 1\n", onHosts(add("x")),
+       "--- # first\n" + ungroupedX + "...\n---\nother: 1\n"},
+      {"an empty document before a later one", "---\n---\nother: 1\n", onHosts(add("x")),
+       "---\n" + ungroupedX + "---\nother: 1\n"},
+      {"an explicit null", "--- ~\n# c\n", onHosts(add("x")), "---\n# c\n" + ungroupedX},
+  });
+  // A file of no bytes at all gets the tool's header, as a new one does.
+  EXPECT_EQ(changeHosts("", add("x")), kHeader + ungroupedX);
 }
 
 }  // namespace
