@@ -315,6 +315,17 @@ void Splicer::removeEntries(const Node* c) {
   }
 }
 
+// The writer's block lines of one new entry (key: value, or - value) at
+// column 0.
+utils::Result<std::string> Splicer::blockEntry(const Node* key, const Node* value) const {
+  Document scratch;
+  Node* wrapper = scratch.NewNode(key ? Kind::Mapping : Kind::Sequence);
+  if (key) scratch.AddChild(wrapper, const_cast<Node*>(key));
+  scratch.AddChild(wrapper, const_cast<Node*>(value));
+  if (!text_.empty() && text_.back() != '\n') wrapper = const_cast<Node*>(quoteFinalBreaks(scratch, wrapper));
+  return Emit(wrapper);
+}
+
 // An empty flow collection that stands for a node of its own (the root, or
 // an item of a block list): the writer's block lines in place of its
 // brackets, the first on their line (whose comment stays after it), the
@@ -328,12 +339,7 @@ utils::Error Splicer::fillEmpty(const Node* c, const Node* key, const Node* valu
     compact = isBlank(text_[j]) || (text_[j] == '-' && j + 1 < c->start && isBlank(text_[j + 1]));
   if (!c->flow || c->Properties() != nullptr || (!compact && c != root_))
     return utils::Error("yaml: cannot insert into an empty collection in place");
-  Document scratch;
-  Node* wrapper = scratch.NewNode(key ? Kind::Mapping : Kind::Sequence);
-  if (key) scratch.AddChild(wrapper, const_cast<Node*>(key));
-  scratch.AddChild(wrapper, const_cast<Node*>(value));
-  if (!text_.empty() && text_.back() != '\n') wrapper = const_cast<Node*>(quoteFinalBreaks(scratch, wrapper));
-  auto written = Emit(wrapper);
+  auto written = blockEntry(key, value);
   if (!written) return written.error();
   if (compact) {
     const size_t col = column(c->start);
@@ -389,12 +395,7 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
     return utils::Error();
   }
   // Block: the writer's lines at the column of the entries.
-  Document scratch;
-  Node* wrapper = scratch.NewNode(key ? Kind::Mapping : Kind::Sequence);
-  if (key) scratch.AddChild(wrapper, const_cast<Node*>(key));
-  scratch.AddChild(wrapper, const_cast<Node*>(value));
-  if (!text_.empty() && text_.back() != '\n') wrapper = const_cast<Node*>(quoteFinalBreaks(scratch, wrapper));
-  auto written = Emit(wrapper);
+  auto written = blockEntry(key, value);
   if (!written) return written.error();
   const Entry first = entry(c, 0);
   std::string lines = indented(*written, column(first.first));

@@ -120,6 +120,7 @@ class Splicer {
   utils::Error plainKeys(const Node* collection) const;
   utils::Result<size_t> colonOf(const Node* map, size_t i) const;
 
+  utils::Result<std::string> blockEntry(const Node* key, const Node* value) const;
   utils::Error insert(const Node* collection, size_t at, const Node* key, const Node* value);
   utils::Error fillEmpty(const Node* collection, const Node* key, const Node* value);
   utils::Error shared(const Node* collection) const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/space_test.h"
 #include "support/space_texts.h"
 #include "support/temp_dir.h"
 
@@ -55,18 +56,7 @@ std::string names(const std::string& dir) {
   return text;
 }
 
-class HostNames : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto r = RunTamrosk({"space", "create", "sp", "--verbose", "0"}, testing_support::InDir(dir_.path()));
-    ASSERT_EQ(r.status, 0) << r.out;
-    sp_ = dir_ / "sp";
-  }
-  RunResult run(std::vector<std::string> args) { return RunTamrosk(args, testing_support::InDir(sp_)); }
-
-  TempDir dir_;
-  std::string sp_;
-};
+using HostNames = testing_support::SpaceTest;
 
 TEST_F(HostNames, RefusedNamesAndAddressesChangeNothing) {
   const std::string name = "Недопустимое имя хоста ";

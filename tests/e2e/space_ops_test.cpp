@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/space_test.h"
 #include "support/space_texts.h"
 #include "support/temp_dir.h"
 
@@ -26,18 +27,7 @@ using testing_support::WriteFile;
 
 const std::string& kHeader = testing_support::kYamlHeaderText;
 
-class SpaceOps : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto r = RunTamrosk({"space", "create", "sp", "--verbose", "0"}, testing_support::InDir(dir_.path()));
-    ASSERT_EQ(r.status, 0) << r.out;
-    sp_ = dir_ / "sp";
-  }
-  RunResult run(std::vector<std::string> args) { return RunTamrosk(args, testing_support::InDir(sp_)); }
-
-  TempDir dir_;
-  std::string sp_;
-};
+using SpaceOps = testing_support::SpaceTest;
 
 TEST_F(SpaceOps, RoleLifecycle) {
   auto r = run({"role", "create", "nginx"});
