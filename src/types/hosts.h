@@ -85,9 +85,11 @@ std::vector<TInventoryHost> InventoryHosts(const tHostsConfig& config);
 // empty one. Errors: the file system's ("open <path>: ..."), or "yaml: ...".
 utils::Result<tHostsConfig> ReadHosts(const std::string& dir);
 
-// Writes config as hosts.yml of dir: the whole file anew in the fixed
-// layout, keeping content outside the model when config was read from a
-// file. A failed write leaves the old file unchanged.
+// Writes config as hosts.yml of dir. A record read from a file changes
+// that file by splices: only the entries that differ are touched, and the
+// result must read back as config before it replaces the file. A record
+// built from scratch (or read from an empty file) is written whole in the
+// fixed layout. A failed write leaves the old file unchanged.
 utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config);
 
 }  // namespace types
