@@ -5,13 +5,15 @@
 # high port and waits until the client key logs in. It sets SSHD_PORT,
 # SSHD_USER (the user running the test), SSHD_CLIENT_KEY and SSHD_PID.
 # sshd_stop ends exactly that process; call it from an EXIT trap.
+# sshd_start DIR CLIENT_KEY lets an existing client key in instead of
+# making one, so that one key reaches several servers (one DIR each).
 
 sshd_free_port() {
 	python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
 sshd_start() {
-	local dir=$1 sshd_bin
+	local dir=$1 client_key=${2:-} sshd_bin
 	sshd_bin=$(command -v sshd || true)
 	[[ -n "$sshd_bin" ]] || sshd_bin=/usr/sbin/sshd
 	[[ -x "$sshd_bin" ]] || {
@@ -24,10 +26,13 @@ sshd_start() {
 		chmod 0755 /run/sshd
 	fi
 	ssh-keygen -q -t ed25519 -N '' -C tamrosk-test-host -f "$dir/host_key"
-	ssh-keygen -q -t ed25519 -N '' -C tamrosk-test-client -f "$dir/client_key"
-	cp "$dir/client_key.pub" "$dir/authorized_keys"
+	if [[ -z "$client_key" ]]; then
+		client_key=$dir/client_key
+		ssh-keygen -q -t ed25519 -N '' -C tamrosk-test-client -f "$client_key"
+	fi
+	cp "$client_key.pub" "$dir/authorized_keys"
 	SSHD_USER=$(id -un)
-	SSHD_CLIENT_KEY=$dir/client_key
+	SSHD_CLIENT_KEY=$client_key
 
 	local attempt
 	for attempt in 1 2 3; do
