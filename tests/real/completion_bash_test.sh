@@ -285,24 +285,27 @@ check_eq "real: --workdir on the line names the space" $'reply:nginx\nreply:node
 check_eq "real: a failing provider offers nothing" "compopt +o default" \
 	"$(cd "$WORK" && bash_complete "$SCRIPT" "tamrosk role remove ")"
 
-# An interactive bash in the space: what TAB puts on the line reaches the
-# program as the pattern meant, history expansion and "&" notwithstanding,
-# and the listing shows what goes onto the line.
-tmux_start env -i HOME="$WORK" TERM=xterm LC_ALL=C.UTF-8 PATH="$REAL_BIN_DIR:$PATH" \
+# An interactive bash in the space: what TAB puts on the line (typed,
+# shown after TAB, the limit printed when the line runs) reaches the program
+# as the pattern meant, history expansion and "&" notwithstanding, and the
+# listing shows what goes onto the line.
+tmux_start env -i HOME="$WORK" HISTFILE=/dev/null TERM=xterm LC_ALL=C.UTF-8 PATH="$REAL_BIN_DIR:$PATH" \
 	bash --norc --noprofile -i
 tmux_keys "cd '$SPACE' && source '$SCRIPT' && echo ok >'$WORK/real-ready'" Enter
 wait_for_file "$WORK/real-ready" || fail "interactive bash starts in the space" "ready" "$(tmux_screen)"
-for pair in "web,db_|web,db_main" "web:!db_|'web:!db_main'" "'web:&db_|'web:&db_main'" \
-	"web:\\&db_|'web:&db_main'" "web:db_main,!w|'web:db_main,!web'"; do
+for pair in "web,db_|web,db_main|web,db_main" "web:!db_|web:\\!db_main|'web:!db_main'" \
+	"'web:&db_|'web:&db_main'|'web:&db_main'" "web:\\&db_|web:\\&db_main|'web:&db_main'" \
+	"web:db_main,!w|web:db_main,\\!web|'web:db_main,!web'"; do
 	rm -f "$WORK/generated"
 	tmux_keys -l "tamrosk --verbose 0 install --generate-only --target ${pair%%|*}"
 	tmux_keys Tab
-	sleep 0.5
+	shown=${pair#*|}
+	wait_for_screen "--target ${shown%|*}"
 	tmux_keys -l ">'$WORK/generated'"
 	tmux_keys Enter
 	wait_for_file "$WORK/generated"
 	check_eq "interactive bash: TAB in the pattern ${pair%%|*}" \
-		"/usr/bin/ansible-playbook -i hosts.yml -l ${pair#*|} --extra-vars qv_install=true playbook.yml" \
+		"/usr/bin/ansible-playbook -i hosts.yml -l ${pair##*|} --extra-vars qv_install=true playbook.yml" \
 		"$(cat "$WORK/generated" 2>&1)"
 done
 tmux_keys "clear" Enter
