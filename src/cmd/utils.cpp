@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "cli/text.h"
@@ -65,28 +66,34 @@ std::vector<std::string_view> groupNames(const types::tHostsConfig& config) {
   return names;
 }
 
-// Names sorted in host-name order, each once.
-void sortNames(std::vector<std::string_view>& names) {
+// Group names in host-name order, each once.
+std::vector<std::string_view> sortedGroupNames(const types::tHostsConfig& config) {
+  std::vector<std::string_view> names = groupNames(config);
   std::sort(names.begin(), names.end(), types::HostNameLess);
-  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 }  // namespace
 
 cli::Completion TargetCompletion(cli::Command&, const cli::Args&, std::string_view toComplete) {
   const types::tHostsConfig config = readInventoryOrExit();
-  std::vector<std::string_view> names = groupNames(config);
+  const std::vector<std::string_view> groups = sortedGroupNames(config);
+  // The hosts come in host-name order already: a merge keeps a request on
+  // a large inventory from sorting it again.
+  std::vector<std::string_view> hosts;
+  for (const types::TInventoryHost& host : types::InventoryHosts(config)) hosts.push_back(host.Name);
+  std::vector<std::string_view> names;
+  names.reserve(groups.size() + hosts.size());
+  std::merge(groups.begin(), groups.end(), hosts.begin(), hosts.end(), std::back_inserter(names),
+             types::HostNameLess);
   // A name that is a group and a host (a group localhost) is one target.
-  for (const types::TInventoryHost& host : types::InventoryHosts(config)) names.push_back(host.Name);
-  sortNames(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   return {ContinueTypedName(SplitHostPattern(toComplete), names), cli::kDirectiveNoFileComp};
 }
 
 cli::Completion GroupNameCompletion(cli::Command&, const cli::Args&, std::string_view toComplete) {
   const types::tHostsConfig config = readInventoryOrExit();
-  std::vector<std::string_view> names = groupNames(config);
-  sortNames(names);
-  return {ContinueTypedName(SplitNameList(toComplete), names), cli::kDirectiveNoFileComp};
+  return {ContinueTypedName(SplitNameList(toComplete), sortedGroupNames(config)), cli::kDirectiveNoFileComp};
 }
 
 }  // namespace cmd
