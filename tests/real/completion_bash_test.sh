@@ -261,6 +261,8 @@ check_eq "real: a pattern after a comma" $'reply:web,db\nreply:web,db_main\nrepl
 	"$(bash_complete "$SCRIPT" "tamrosk install --target web,d")"
 check_eq "real: a pattern after a colon and !" $'reply:\\!db\nreply:\\!db_main\nreply:\\!dbs' \
 	"$(bash_complete "$SCRIPT" "tamrosk install --target web:!d")"
+check_eq "real: a pattern after --target=" $'reply:\\!db\nreply:\\!db_main\nreply:\\!dbs' \
+	"$(bash_complete "$SCRIPT" "tamrosk install --target=web:!d")"
 check_eq "real: a pattern after a colon and an escaped &" 'reply:\&db_main' \
 	"$(bash_complete "$SCRIPT" "tamrosk hosts set-default web:\\&db_")"
 check_eq "real: a pattern in an open quote" $'reply:web:&db\nreply:web:&db_main\nreply:web:&dbs' \

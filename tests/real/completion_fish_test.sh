@@ -163,6 +163,8 @@ check_eq "real: a pattern after a comma" $'web,db\nweb,db_main\nweb,dbs' \
 	"$(fish_complete "tamrosk install --target web,d")"
 check_eq "real: a pattern after a colon and !" $'web:!db\nweb:!db_main\nweb:!dbs' \
 	"$(fish_complete "tamrosk install --target web:!d")"
+check_eq "real: a pattern after --target=" $'--target=web,db\n--target=web,db_main\n--target=web,dbs' \
+	"$(fish_complete "tamrosk install --target=web,d")"
 check_eq "real: a pattern after a colon and an escaped &" 'web:&db_main' \
 	"$(fish_complete "tamrosk hosts set-default web:\\&db_")"
 check_eq "real: a pattern in an open quote" $'web:&db\nweb:&db_main\nweb:&dbs' \
