@@ -59,7 +59,8 @@ void addColonParts(std::string_view part, std::vector<std::string_view>* named) 
   size_t from = 0;
   while (true) {
     const size_t end = part.find(':', from);
-    std::string_view name = withoutOperator(part.substr(from, end == std::string_view::npos ? end : end - from));
+    std::string_view name =
+        withoutOperator(part.substr(from, end == std::string_view::npos ? end : end - from));
     if (!name.empty()) named->push_back(name);
     if (end == std::string_view::npos) return;
     from = end + 1;
@@ -108,7 +109,8 @@ TypedName SplitHostPattern(std::string_view word) { return split(word, true); }
 
 TypedName SplitNameList(std::string_view word) { return split(word, false); }
 
-std::vector<std::string> ContinueTypedName(const TypedName& typed, const std::vector<std::string_view>& names) {
+std::vector<std::string> ContinueTypedName(const TypedName& typed,
+                                           const std::vector<std::string_view>& names) {
   std::vector<std::string> out;
   for (std::string_view name : names) {
     if (!name.starts_with(typed.begun) || !cli::CanBeTypedBack(name)) continue;

@@ -30,6 +30,7 @@ TypedName SplitNameList(std::string_view word);
 // The candidates for typed: kept followed by each of names that begins
 // with typed.begun, is not among typed.named and could be typed back on a
 // shell line, in the order of names.
-std::vector<std::string> ContinueTypedName(const TypedName& typed, const std::vector<std::string_view>& names);
+std::vector<std::string> ContinueTypedName(const TypedName& typed,
+                                           const std::vector<std::string_view>& names);
 
 }  // namespace cmd

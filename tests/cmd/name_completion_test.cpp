@@ -86,11 +86,13 @@ TEST(SplitNameList, CommasOnlyNoOperators) {
 
 TEST(ContinueTypedName, KeepsTheTextBeforeAndLeavesOutNamesGiven) {
   const std::vector<std::string_view> names = {"all", "db", "db1", "w\x1b[0m", " w", "web", "web1"};
-  EXPECT_EQ(ContinueTypedName(SplitHostPattern("web,d"), names), (std::vector<std::string>{"web,db", "web,db1"}));
+  EXPECT_EQ(ContinueTypedName(SplitHostPattern("web,d"), names),
+            (std::vector<std::string>{"web,db", "web,db1"}));
   EXPECT_EQ(ContinueTypedName(SplitHostPattern("web:!"), names),
             (std::vector<std::string>{"web:!all", "web:!db", "web:!db1", "web:!web1"}));
   EXPECT_EQ(ContinueTypedName(SplitHostPattern("w"), names), (std::vector<std::string>{"web", "web1"}));
-  EXPECT_EQ(ContinueTypedName(SplitNameList("db1,web,"), names), (std::vector<std::string>{"db1,web,all", "db1,web,db", "db1,web,web1"}));
+  EXPECT_EQ(ContinueTypedName(SplitNameList("db1,web,"), names),
+            (std::vector<std::string>{"db1,web,all", "db1,web,db", "db1,web,web1"}));
   EXPECT_EQ(ContinueTypedName(SplitHostPattern("x"), names), (std::vector<std::string>{}));
 }
 
