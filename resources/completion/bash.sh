@@ -107,7 +107,12 @@ __PROG___quote() {
 		text=${text//'$'/'\$'}
 		REPLY=${text//'`'/'\`'}
 		;;
-	*) printf -v REPLY '%q' "$text" ;;
+	*)
+		printf -v REPLY '%q' "$text"
+		# A comma means something only inside braces, and those are
+		# escaped: "web,db" in a host pattern stays as the user writes it.
+		[[ $REPLY == "\$'"* ]] || REPLY=${REPLY//"\\,"/,}
+		;;
 	esac
 }
 

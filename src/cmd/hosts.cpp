@@ -79,7 +79,7 @@ std::unique_ptr<cli::Command> newCommandHostsDefault() {
   cmd->Short = "установка хоста по-умолчанию";
   cmd->Args = cli::ExactArgs<1>;
   cmd->RunE = hostsDefaultRunE;
-  cmd->ValidArgsFunction = HostNameCompletion;
+  cmd->ValidArgsFunction = TargetCompletion;
   return cmd;
 }
 

@@ -1,9 +1,14 @@
 #include "cmd/utils.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 #include "cli/text.h"
+#include "cmd/name_completion.h"
 #include "cmd/root.h"
+#include "types/hosts.h"
 #include "types/playbook.h"
 #include "utils/console.h"
 #include "utils/path.h"
@@ -39,10 +44,56 @@ cli::Completion ArgRoleCompletion(cli::Command&, const cli::Args&, std::string_v
   return completion;
 }
 
-cli::Completion HostNameCompletion(cli::Command& cmd, const cli::Args& args, std::string_view toComplete) {
-  cli::Completion completion = hostsRemoveValidateArgs(cmd, args, toComplete);
-  completion.directive = cli::kDirectiveNoFileComp;
-  return completion;
+namespace {
+
+// The inventory of the work directory, or the end of the process the way a
+// provider fails.
+types::tHostsConfig readInventoryOrExit() {
+  auto workDir = ResolveWorkDir();
+  if (!workDir) ExitWithProviderError(workDir.error());
+  auto config = types::ReadHosts(*workDir);
+  if (!config) ExitWithProviderError(config.error());
+  return std::move(config).value();
+}
+
+// Every group Ansible has for the inventory: the two it always makes and
+// those the file names.
+std::vector<std::string_view> groupNames(const types::tHostsConfig& config) {
+  std::vector<std::string_view> names(config.Groups.begin(), config.Groups.end());
+  for (std::string_view implicit : {"all", "ungrouped"}) {
+    if (!config.Groups.count(std::string(implicit))) names.push_back(implicit);
+  }
+  return names;
+}
+
+// Group names in host-name order, each once.
+std::vector<std::string_view> sortedGroupNames(const types::tHostsConfig& config) {
+  std::vector<std::string_view> names = groupNames(config);
+  std::sort(names.begin(), names.end(), types::HostNameLess);
+  return names;
+}
+
+}  // namespace
+
+cli::Completion TargetCompletion(cli::Command&, const cli::Args&, std::string_view toComplete) {
+  const types::tHostsConfig config = readInventoryOrExit();
+  const std::vector<std::string_view> groups = sortedGroupNames(config);
+  // The hosts come in host-name order already: a merge keeps a request on
+  // a large inventory from sorting it again.
+  std::vector<std::string_view> hosts;
+  for (const types::TInventoryHost& host : types::InventoryHosts(config)) hosts.push_back(host.Name);
+  std::vector<std::string_view> names;
+  names.reserve(groups.size() + hosts.size());
+  std::merge(groups.begin(), groups.end(), hosts.begin(), hosts.end(), std::back_inserter(names),
+             types::HostNameLess);
+  // A name that is a group and a host (a group localhost) is one target.
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return {ContinueTypedName(SplitHostPattern(toComplete), names), cli::kDirectiveNoFileComp};
+}
+
+cli::Completion GroupNameCompletion(cli::Command&, const cli::Args&, std::string_view toComplete) {
+  const types::tHostsConfig config = readInventoryOrExit();
+  return {ContinueTypedName(SplitNameList(toComplete), sortedGroupNames(config)), cli::kDirectiveNoFileComp};
 }
 
 }  // namespace cmd

@@ -33,10 +33,20 @@ cli::Completion ArgRoleCompletion(cli::Command& cmd, const cli::Args& args, std:
 cli::Completion hostsRemoveValidateArgs(cli::Command& cmd, const cli::Args& args,
                                         std::string_view toComplete);
 
-// Host names wherever a host is asked for (install --target, hosts
-// set-default): the candidates of hostsRemoveValidateArgs, failing the same
-// way, but never file names, since a file name is never a host.
-cli::Completion HostNameCompletion(cli::Command& cmd, const cli::Args& args, std::string_view toComplete);
+// Targets wherever a host pattern is asked for (install --target, hosts
+// set-default): the inventory's group names, all and ungrouped among them,
+// and host names, each once, in host-name order. In a pattern being typed
+// ("web,d", "web:!d") the name after the last "," or ":" is completed and
+// the text before it stays in every candidate. Fails like
+// hostsRemoveValidateArgs, and never offers file names, since a file name
+// is never a target.
+cli::Completion TargetCompletion(cli::Command& cmd, const cli::Args& args, std::string_view toComplete);
+
+// Group names wherever groups are asked for, one or a list separated by
+// ",": as TargetCompletion, without host names and operators. It serves
+// positional arguments and flag values alike.
+cli::Completion GroupNameCompletion(cli::Command& cmd, const cli::Args& args, std::string_view toComplete);
+
 // Ends the process the way a candidate provider reports its failure.
 [[noreturn]] void ExitWithProviderError(const utils::Error& err);
 

@@ -67,20 +67,41 @@ TEST(Providers, WorkdirFromTheLineIsUsed) {
       dir.path());
 }
 
-// Wherever a host is asked for, the inventory's hosts are offered in
-// host-name order, and never file names (directive 4).
-TEST(Providers, HostNamesForInstallTargetAndSetDefault) {
+// Wherever a target is asked for, the inventory's groups (all and
+// ungrouped always among them) and hosts are offered together, each once,
+// in host-name order, and never file names (directive 4). In a pattern the
+// name after the last "," or ":" is completed, with the text before it and
+// a leading "!" or "&" kept; an IPv6 address keeps its colons.
+TEST(Providers, TargetsForInstallTargetAndSetDefault) {
   TempDir dir;
-  WriteFile(dir / "hosts.yml", kHeader + "ungrouped:\n  hosts:\n    web10:\n    web2:\n    db:\n");
+  WriteFile(dir / "hosts.yml", kHeader +
+                                   "web:\n  hosts:\n    web10:\n    web2:\n"
+                                   "all:\n  children:\n    db:\n      children:\n        dbs2:\n"
+                                   "          hosts:\n            db1:\n"
+                                   "    localhost:\n      hosts:\n        localhost:\n        fe80::1:\n"
+                                   "ungrouped:\n  hosts:\n    db:\n    fe80::2:\n");
   const std::string noFile = "Completion ended with directive: DirectiveNoFileComp\n";
+  const std::string all = "all\ndb\ndb1\ndbs2\nfe80::1\nfe80::2\nlocalhost\nungrouped\nweb\nweb2\nweb10\n:4\n";
   const std::vector<ProviderCase> cases = {
-      {{"__complete", "install", "--target", ""}, "db\nweb2\nweb10\n:4\n", 0},
-      {{"__complete", "install", "--target", "w"}, "web2\nweb10\n:4\n", 0},
-      {{"__complete", "install", "--target=w"}, "web2\nweb10\n:4\n", 0},
-      {{"__complete", "install", "nginx", "--target", "d"}, "db\n:4\n", 0},
+      {{"__complete", "install", "--target", ""}, all, 0},
+      {{"__complete", "install", "--target", "w"}, "web\nweb2\nweb10\n:4\n", 0},
+      {{"__complete", "install", "--target=w"}, "web\nweb2\nweb10\n:4\n", 0},
+      {{"__complete", "install", "nginx", "--target", "d"}, "db\ndb1\ndbs2\n:4\n", 0},
       {{"__completeNoDesc", "install", "--target", "x"}, ":4\n", 0},
-      {{"__complete", "hosts", "set-default", ""}, "db\nweb2\nweb10\n:4\n", 0},
+      {{"__complete", "install", "--target", "web,d"}, "web,db\nweb,db1\nweb,dbs2\n:4\n", 0},
+      {{"__complete", "install", "--target", "web:!d"}, "web:!db\nweb:!db1\nweb:!dbs2\n:4\n", 0},
+      {{"__complete", "install", "--target", "web:&l"}, "web:&localhost\n:4\n", 0},
+      {{"__complete", "install", "--target=web,!db:w"}, "web,!db:web2\nweb,!db:web10\n:4\n", 0},
+      {{"__complete", "install", "--target", "web,db,"},
+       "web,db,all\nweb,db,db1\nweb,db,dbs2\nweb,db,fe80::1\nweb,db,fe80::2\nweb,db,localhost\n"
+       "web,db,ungrouped\nweb,db,web2\nweb,db,web10\n:4\n",
+       0},
+      {{"__complete", "install", "--target", "fe80::"}, "fe80::1\nfe80::2\n:4\n", 0},
+      {{"__complete", "install", "--target", "web,fe80::"}, "web,fe80::1\nweb,fe80::2\n:4\n", 0},
+      {{"__complete", "install", "--target", "web,!fe80::"}, "web,!fe80::1\nweb,!fe80::2\n:4\n", 0},
+      {{"__complete", "hosts", "set-default", ""}, all, 0},
       {{"__complete", "hosts", "set-default", "web1"}, "web10\n:4\n", 0},
+      {{"__complete", "hosts", "set-default", "db:u"}, "db:ungrouped\n:4\n", 0},
   };
   for (const auto& c : cases) {
     auto r = RunTamrosk(c.args, InDir(dir.path()));
@@ -88,6 +109,9 @@ TEST(Providers, HostNamesForInstallTargetAndSetDefault) {
     EXPECT_EQ(r.err, noFile) << c.args.back();
     EXPECT_EQ(r.status, 0) << c.args.back();
   }
+  // hosts remove still offers hosts only.
+  auto r = RunTamrosk({"__complete", "hosts", "remove", ""}, InDir(dir.path()));
+  EXPECT_EQ(r.out, "db\ndb1\nfe80::1\nfe80::2\nlocalhost\nweb2\nweb10\n:0\n");
 }
 
 // A name with a control character (an escape sequence the shell would
@@ -98,7 +122,7 @@ TEST(Providers, NamesThatCannotBeTypedBackAreLeftOut) {
   WriteFile(dir / "hosts.yml", kHeader +
                                    "ungrouped:\n  hosts:\n    \"w\\e]0;x\\a\":\n    \"w\\nx\":\n    \" w\":\n"
                                    "    \"w \":\n    \"w\\u0085\":\n    \"w\\tx\":\n    \"w\\x7f\":\n"
-                                   "    w x:\n    wé:\n");
+                                   "    w x:\n    wé:\n\"g\\e[1m\":\n\" g\":\ngé:\n");
   WriteFile(dir / "playbook.yml", kHeader + "- roles: [\"r\\e[31m\", \"r\\n\", \"r\\u2028\", r x, \"r\\uFEFF\", rё]\n");
   runCases(
       {
@@ -108,7 +132,7 @@ TEST(Providers, NamesThatCannotBeTypedBackAreLeftOut) {
       },
       dir.path());
   auto r = RunTamrosk({"__complete", "hosts", "set-default", ""}, InDir(dir.path()));
-  EXPECT_EQ(r.out, "w x\nwé\n:4\n");
+  EXPECT_EQ(r.out, "all\ngé\nungrouped\nw x\nwé\n:4\n");
 }
 
 TEST(Providers, FailuresGoToStandardOutputWithStatusOne) {

@@ -170,6 +170,9 @@ check_eq "no candidate was ever run" "" "$(find "$WORK" -name PWNED)"
 fake_answer 0 $'ab:cd\nab:ce\nx\n:0\n'
 check_eq "candidates after a colon lose the part readline keeps" \
 	$'reply:cd\nreply:ce' "$(bash_complete "$SCRIPT" "tamrosk hosts remove ab:c")"
+fake_answer 0 $'fe80::1\nfe80::2\n:4\n'
+check_eq "an IPv6 address loses the part up to its last colon" \
+	$'reply:1\nreply:2' "$(bash_complete "$SCRIPT" "tamrosk install --target fe80::")"
 fake_answer 0 $'root@web1\nroot@web2\n:0\n'
 check_eq "candidates after an at sign keep the at sign" \
 	$'reply:@web1\nreply:@web2' "$(bash_complete "$SCRIPT" "tamrosk hosts remove root@w")"
@@ -243,12 +246,31 @@ check_eq "real: hosts remove" \
 check_eq "real: the host with shell syntax" \
 	"reply:a\\ b\\\$\\(touch\\ PWNED\\)\\*\\'\\\"\\\\" "$(bash_complete "$SCRIPT" "tamrosk hosts remove a")"
 evil_reply="reply:a\\ b\\\$\\(touch\\ PWNED\\)\\*\\'\\\"\\\\"
-check_eq "real: install --target offers the hosts" "$(printf '%s\n' "$evil_reply" reply:db reply:web1 reply:web2)" \
+targets=$(printf '%s\n' "$evil_reply" reply:all reply:db reply:db_main reply:dbs reply:ungrouped reply:web \
+	reply:web1 reply:web2)
+check_eq "real: install --target offers the groups and the hosts" "$targets" \
 	"$(bash_complete "$SCRIPT" "tamrosk install --target ")"
-check_eq "real: install --target with a prefix" $'reply:web1\nreply:web2' \
+check_eq "real: install --target with a prefix" $'reply:web\nreply:web1\nreply:web2' \
 	"$(bash_complete "$SCRIPT" "tamrosk install nginx --target w")"
-check_eq "real: hosts set-default offers the hosts" "$(printf '%s\n' "$evil_reply" reply:db reply:web1 reply:web2)" \
+check_eq "real: hosts set-default offers the groups and the hosts" "$targets" \
 	"$(bash_complete "$SCRIPT" "tamrosk hosts set-default ")"
+# A pattern: readline replaces only the text after the last ":", so that
+# much is left out of each candidate; a comma is no word break and stays
+# as typed; "!" and "&" are escaped for the line.
+check_eq "real: a pattern after a comma" $'reply:web,db\nreply:web,db_main\nreply:web,dbs' \
+	"$(bash_complete "$SCRIPT" "tamrosk install --target web,d")"
+check_eq "real: a pattern after a colon and !" $'reply:\\!db\nreply:\\!db_main\nreply:\\!dbs' \
+	"$(bash_complete "$SCRIPT" "tamrosk install --target web:!d")"
+check_eq "real: a pattern after --target=" $'reply:\\!db\nreply:\\!db_main\nreply:\\!dbs' \
+	"$(bash_complete "$SCRIPT" "tamrosk install --target=web:!d")"
+check_eq "real: a pattern after a colon and an escaped &" 'reply:\&db_main' \
+	"$(bash_complete "$SCRIPT" "tamrosk hosts set-default web:\\&db_")"
+check_eq "real: a pattern in an open quote" $'reply:web:&db\nreply:web:&db_main\nreply:web:&dbs' \
+	"$(bash_complete "$SCRIPT" "tamrosk install --target 'web:&d")"
+check_eq "real: a name the pattern holds already is not offered" $'reply:web1,web\nreply:web1,web2' \
+	"$(bash_complete "$SCRIPT" "tamrosk install --target web1,w")"
+check_eq "real: a pattern no name continues offers no file" "compopt +o default" \
+	"$(bash_complete "$SCRIPT" "tamrosk install --target web:pl")"
 check_eq "real: a prefix no host has offers no file" "compopt +o default" \
 	"$(bash_complete "$SCRIPT" "tamrosk install --target play")"
 check_eq "real: nothing was run" "" "$(find "$WORK" -name PWNED)"
@@ -264,5 +286,42 @@ check_eq "real: --workdir on the line names the space" $'reply:nginx\nreply:node
 	"$(cd "$WORK" && bash_complete "$SCRIPT" "tamrosk --workdir space role remove ")"
 check_eq "real: a failing provider offers nothing" "compopt +o default" \
 	"$(cd "$WORK" && bash_complete "$SCRIPT" "tamrosk role remove ")"
+
+# An interactive bash in the space: what TAB puts on the line (typed,
+# shown after TAB, the limit printed when the line runs) reaches the program
+# as the pattern meant, history expansion and "&" notwithstanding, and the
+# listing shows what goes onto the line.
+tmux_start env -i HOME="$WORK" HISTFILE=/dev/null TERM=xterm LC_ALL=C.UTF-8 PATH="$REAL_BIN_DIR:$PATH" \
+	bash --norc --noprofile -i
+tmux_keys "cd '$SPACE' && source '$SCRIPT' && echo ok >'$WORK/real-ready'" Enter
+wait_for_file "$WORK/real-ready" || fail "interactive bash starts in the space" "ready" "$(tmux_screen)"
+for pair in "web,db_|web,db_main|web,db_main" "web:!db_|web:\\!db_main|'web:!db_main'" \
+	"'web:&db_|'web:&db_main'|'web:&db_main'" "web:\\&db_|web:\\&db_main|'web:&db_main'" \
+	"web:db_main,!w|web:db_main,\\!web|'web:db_main,!web'"; do
+	rm -f "$WORK/generated"
+	tmux_keys -l "tamrosk --verbose 0 install --generate-only --target ${pair%%|*}"
+	tmux_keys Tab
+	shown=${pair#*|}
+	wait_for_screen "--target ${shown%|*}"
+	tmux_keys -l ">'$WORK/generated'"
+	tmux_keys Enter
+	wait_for_file "$WORK/generated"
+	check_eq "interactive bash: TAB in the pattern ${pair%%|*}" \
+		"/usr/bin/ansible-playbook -i hosts.yml -l ${pair##*|} --extra-vars qv_install=true playbook.yml" \
+		"$(cat "$WORK/generated" 2>&1)"
+done
+tmux_keys "clear" Enter
+tmux_keys -l "tamrosk install --target web:\\!db"
+tmux_keys Tab Tab
+wait_for_screen 'db_main'
+check_eq "interactive bash: the listing after a colon" '\!db       \!db_main  \!dbs' \
+	"$(tmux_screen | grep -F 'db_main' | sed 's/ *$//')"
+tmux_keys C-u "clear" Enter
+tmux_keys -l "tamrosk install --target web,db"
+tmux_keys Tab Tab
+wait_for_screen 'web,db_main'
+check_eq "interactive bash: the listing after a comma" 'web,db       web,db_main  web,dbs' \
+	"$(tmux_screen | grep -F 'web,db_main' | sed 's/ *$//')"
+tmux_stop
 
 finish

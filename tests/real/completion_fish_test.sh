@@ -151,12 +151,28 @@ check_eq "real: role remove" $'nginx\nnodejs\npostgres' "$(fish_complete "tamros
 check_eq "real: install with a prefix" $'nginx\nnodejs' "$(fish_complete "tamrosk install n")"
 check_eq "real: hosts remove" "$(printf '%s\n' "$evil" db web1 web2)" \
 	"$(fish_complete "tamrosk hosts remove ")"
-check_eq "real: install --target offers the hosts" "$(printf '%s\n' "$evil" db web1 web2)" \
+targets=$(printf '%s\n' "$evil" all db db_main dbs ungrouped web web1 web2)
+check_eq "real: install --target offers the groups and the hosts" "$targets" \
 	"$(fish_complete "tamrosk install --target ")"
-check_eq "real: install --target with a prefix" $'web1\nweb2' \
+check_eq "real: install --target with a prefix" $'web\nweb1\nweb2' \
 	"$(fish_complete "tamrosk install nginx --target w")"
-check_eq "real: hosts set-default offers the hosts" "$(printf '%s\n' "$evil" db web1 web2)" \
+check_eq "real: hosts set-default offers the groups and the hosts" "$targets" \
 	"$(fish_complete "tamrosk hosts set-default ")"
+# A pattern: fish replaces the whole word, so each candidate holds it.
+check_eq "real: a pattern after a comma" $'web,db\nweb,db_main\nweb,dbs' \
+	"$(fish_complete "tamrosk install --target web,d")"
+check_eq "real: a pattern after a colon and !" $'web:!db\nweb:!db_main\nweb:!dbs' \
+	"$(fish_complete "tamrosk install --target web:!d")"
+check_eq "real: a pattern after --target=" $'--target=web,db\n--target=web,db_main\n--target=web,dbs' \
+	"$(fish_complete "tamrosk install --target=web,d")"
+check_eq "real: a pattern after a colon and an escaped &" 'web:&db_main' \
+	"$(fish_complete "tamrosk hosts set-default web:\\&db_")"
+check_eq "real: a pattern in an open quote" $'web:&db\nweb:&db_main\nweb:&dbs' \
+	"$(fish_complete "tamrosk install --target 'web:&d")"
+check_eq "real: a name the pattern holds already is not offered" $'web1,web\nweb1,web2' \
+	"$(fish_complete "tamrosk install --target web1,w")"
+check_eq "real: a pattern no name continues offers no file" "" \
+	"$(fish_complete "tamrosk install --target web:pl")"
 check_eq "real: a prefix no host has offers no file" "" "$(fish_complete "tamrosk install --target play")"
 check_eq "real: nothing was run" "" "$(find "$WORK" -name PWNED)"
 check_eq "real: --workdir completes directories" $'library/\nroles/\nvars/' \
@@ -170,5 +186,35 @@ check_eq "real: --workdir on the line names the space" $'nginx\nnodejs\npostgres
 	"$(cd "$WORK" && fish_complete "tamrosk --workdir space role remove ")"
 check_eq "real: a failing provider offers nothing" "" \
 	"$(cd "$WORK" && fish_complete "tamrosk role remove ")"
+
+# An interactive fish in the space: what TAB puts on the line (typed, shown
+# after TAB, the limit printed when the line runs) reaches the program as
+# the pattern meant, and the listing shows the whole patterns.
+tmux_start env -i HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" XDG_DATA_HOME="$XDG_DATA_HOME" \
+	TERM=xterm LC_ALL=C.UTF-8 PATH="$REAL_BIN_DIR:$PATH" fish --no-config
+tmux_keys "cd '$SPACE'; source '$SCRIPT'; and echo ok >'$WORK/real-ready'" Enter
+wait_for_file "$WORK/real-ready" || fail "interactive fish starts in the space" "ready" "$(tmux_screen)"
+for pair in "web,db_|web,db_main|web,db_main" "web:!db_|web:!db_main|'web:!db_main'" \
+	"'web:&db_|'web:&db_main'|'web:&db_main'" "web:\\&db_|web:\\&db_main|'web:&db_main'" \
+	"web:db_main,!w|web:db_main,!web|'web:db_main,!web'"; do
+	rm -f "$WORK/generated"
+	tmux_keys -l "tamrosk --verbose 0 install --generate-only --target ${pair%%|*}"
+	tmux_keys Tab
+	shown=${pair#*|}
+	wait_for_screen "--target ${shown%|*}"
+	tmux_keys -l ">'$WORK/generated'"
+	tmux_keys Enter
+	wait_for_file "$WORK/generated"
+	check_eq "interactive fish: TAB in the pattern ${pair%%|*}" \
+		"/usr/bin/ansible-playbook -i hosts.yml -l ${pair##*|} --extra-vars qv_install=true playbook.yml" \
+		"$(cat "$WORK/generated" 2>&1)"
+done
+tmux_keys "clear" Enter
+tmux_keys -l "tamrosk install --target web:!db"
+tmux_keys Tab
+wait_for_screen 'db_main'
+check_eq "interactive fish: the listing of a pattern" 'web:!db  web:!db_main  web:!dbs' \
+	"$(tmux_screen | grep -F 'db_main' | sed 's/ *$//')"
+tmux_stop
 
 finish

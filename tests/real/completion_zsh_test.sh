@@ -173,6 +173,23 @@ SCRIPT=$WORK/real.zsh
 # The host name as the shell quotes it on the line.
 evil_quoted='a\ b\$\(touch\ PWNED\)\*\'"'"'\"\\'
 "$TAMROSK_BIN" completion zsh >"$SCRIPT"
+# The groups and hosts of the space as zsh lists them, in columns.
+targets=$(printf '%-32s%-32s%s\n' "$evil_quoted" db_main web all dbs web1 db ungrouped web2)
+
+# Completes the pattern $1 in a --target of a line that only prints the
+# ansible-playbook command, waits until the line shows $2, runs it and
+# prints that command.
+zsh_tab_generate() {
+	tmux_keys C-u
+	rm -f "$WORK/generated"
+	tmux_keys -l "tamrosk --verbose 0 install --generate-only --target $1"
+	tmux_keys Tab
+	wait_for_screen "--target $2"
+	tmux_keys -l " >'$WORK/generated'"
+	tmux_keys Enter
+	wait_for_file "$WORK/generated"
+	cat "$WORK/generated" 2>&1
+}
 
 for how in source fpath; do
 	zsh_start "$SCRIPT" "$SPACE" "$how"
@@ -186,16 +203,30 @@ for how in source fpath; do
 		"$(zsh_tab "tamrosk hosts remove " "web2")"
 	check_eq "real ($how): the host with shell syntax" "% tamrosk hosts remove $evil_quoted" \
 		"$(zsh_tab "tamrosk hosts remove a" "PWNED")"
-	check_eq "real ($how): install --target offers the hosts" \
-		"$(printf '%s\n' '% tamrosk install --target' "$evil_quoted  web1" \
-			'db                              web2')" \
+	check_eq "real ($how): install --target offers the groups and the hosts" \
+		"$(printf '%s\n' '% tamrosk install --target' "$targets")" \
 		"$(zsh_tab "tamrosk install --target " "web2")"
-	check_eq "real ($how): install --target with a prefix inserts what the hosts share" \
+	check_eq "real ($how): install --target with a prefix inserts what the names share" \
 		'% tamrosk install nginx --target web' "$(zsh_tab "tamrosk install nginx --target w" "--target web")"
-	check_eq "real ($how): hosts set-default offers the hosts" \
-		"$(printf '%s\n' '% tamrosk hosts set-default' "$evil_quoted  web1" \
-			'db                              web2')" \
+	check_eq "real ($how): hosts set-default offers the groups and the hosts" \
+		"$(printf '%s\n' '% tamrosk hosts set-default' "$targets")" \
 		"$(zsh_tab "tamrosk hosts set-default " "web2")"
+	# A pattern: each candidate holds the whole pattern, quoted for the line;
+	# what TAB puts there (typed, shown after TAB, the limit printed when
+	# the line runs) reaches the program as the pattern meant.
+	check_eq "real ($how): a pattern after a comma" \
+		$'% tamrosk install --target web,db\nweb,db       web,db_main  web,dbs' \
+		"$(zsh_tab "tamrosk install --target web,db" "web,dbs")"
+	check_eq "real ($how): a pattern after a colon and !" \
+		$'% tamrosk install --target web:\\!db\nweb:\\!db       web:\\!db_main  web:\\!dbs' \
+		"$(zsh_tab "tamrosk install --target web:\\!db" "dbs")"
+	for pair in "web,db_|web,db_main|web,db_main" "web:!db_|web:\\!db_main|'web:!db_main'" \
+		"'web:&db_|'web:&db_main'|'web:&db_main'" "web:\\&db_|web:\\&db_main|'web:&db_main'" \
+		"web:db_main,!w|web:db_main,\\!web|'web:db_main,!web'"; do
+		check_eq "real ($how): TAB in the pattern ${pair%%|*}" \
+			"/usr/bin/ansible-playbook -i hosts.yml -l ${pair##*|} --extra-vars qv_install=true playbook.yml" \
+			"$(shown=${pair#*|} && zsh_tab_generate "${pair%%|*}" "${shown%|*}")"
+	done
 	check_eq "real ($how): --workdir completes directories" $'% tamrosk --workdir\nlibrary/  roles/    vars/' \
 		"$(zsh_tab "tamrosk --workdir " "vars/")"
 	check_eq "real ($how): space create --" \

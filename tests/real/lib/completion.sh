@@ -93,7 +93,8 @@ link_real_program() {
 # besides the first server db, roles nginx, nodejs and postgres, and a host
 # whose name holds shell syntax. hosts add takes no name with a blank, so
 # that host is written into hosts.yml by hand, as an operator may have done
-# (a YAML single-quoted key: its quote doubled, the rest as it is). Prints
+# (a YAML single-quoted key: its quote doubled, the rest as it is). So are
+# the groups web (web1, web2) and dbs, whose child db_main holds db. Prints
 # nothing; fails the test on error.
 SPACE=$WORK/space
 EVIL_HOST="a b\$(touch PWNED)*'\"\\"
@@ -106,6 +107,8 @@ make_space() {
 			printf "    '%s':\n      ansible_host: 10.0.0.4\n      ansible_port: 22\n      ansible_user: root\n      ansible_python_interpreter: /usr/bin/python3\n" \
 				"${EVIL_HOST//\'/\'\'}" >>"$SPACE/hosts.yml" &&
 			: >"$SPACE/vars/$EVIL_HOST.vars.yml" &&
+			printf 'web:\n  hosts:\n    web1:\n    web2:\ndbs:\n  children:\n    db_main:\n      hosts:\n        db:\n' \
+				>>"$SPACE/hosts.yml" &&
 			"$TAMROSK_BIN" --workdir "$SPACE" role create nginx &&
 			"$TAMROSK_BIN" --workdir "$SPACE" role create nodejs &&
 			"$TAMROSK_BIN" --workdir "$SPACE" role create postgres
