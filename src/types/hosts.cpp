@@ -799,7 +799,8 @@ class GroupSplice {
     places_ = placesOf(walker_, change_.Host);
     const std::vector<std::string> before = groupsOf(places_);
     if (utils::Error err = leave()) return err;
-    bool first = true;
+    // A new host's fields go with its first entry.
+    bool first = places_.empty();
     for (const std::string& g : change_.Join) {
       if (std::find(before.begin(), before.end(), g) != before.end()) continue;
       yaml::Node* value = first && change_.Fields != nullptr ? fullHost(out_, *change_.Fields)
@@ -811,6 +812,9 @@ class GroupSplice {
   }
 
   const yaml::Splicer& Splicer() const { return sp_; }
+  // Some groups wait for the next pass: an empty mapping takes one new
+  // entry per change.
+  bool Deferred() const { return deferred_; }
 
  private:
   utils::Error leave() {
@@ -931,6 +935,10 @@ class GroupSplice {
           if (!children->IsAlias() && children->IsMapping() && children->Pairs() > 0) where = children;
         }
       }
+      if (where->Pairs() == 0 && !filled_.insert(where).second) {
+        deferred_ = true;
+        return {};
+      }
       return sp_.InsertPair(where, where->Pairs(), TextNode(out_, g), oneKey(out_, kHosts, table));
     }
     const yaml::Node* v = at->parent->Value(at->pair);
@@ -973,6 +981,8 @@ class GroupSplice {
   GroupWalker walker_;
   std::vector<HostPlace> places_;
   yaml::Document out_;
+  std::set<const yaml::Node*> filled_;
+  bool deferred_ = false;
 };
 
 }  // namespace
@@ -1107,11 +1117,20 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
       doc = edited.get();
     }
   }
-  GroupSplice splice(*doc, change);
-  if (utils::Error err = splice.Run()) return err;
-  yaml::Document scratch;
-  return WriteSplice(path, kHostsFile, splice.Splicer().Apply(), splice.Splicer().Expected(scratch, doc->root),
-                     holds);
+  while (true) {
+    GroupSplice splice(*doc, change);
+    if (utils::Error err = splice.Run()) return err;
+    if (!splice.Deferred()) {
+      yaml::Document scratch;
+      return WriteSplice(path, kHostsFile, splice.Splicer().Apply(),
+                         splice.Splicer().Expected(scratch, doc->root), holds);
+    }
+    // The next pass starts from this one's text.
+    auto parsed = yaml::ParseText(splice.Splicer().Apply());
+    if (!parsed) return parsed.error();
+    edited = std::move(parsed).value();
+    doc = edited.get();
+  }
 }
 
 utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
