@@ -4,12 +4,12 @@
 # bench/documents.sh): a host added to a group against one added to
 # ungrouped on the same file, and the hosts of one group listed. Medians
 # of time and the peak resident memory of one run each.
-#   bash bench/groups.sh [path/to/tamrosk]    (HOSTS=100000 GROUPS=1000 RUNS=5)
+#   bash bench/groups.sh [path/to/tamrosk]    (HOSTS=100000 GROUP_COUNT=1000 RUNS=5)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="$(realpath "${1:-$root/build/tamrosk}")"
 hosts=${HOSTS:-100000}
-groups=${GROUPS:-1000}
+groups=${GROUP_COUNT:-1000}
 runs=${RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

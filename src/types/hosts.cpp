@@ -815,6 +815,8 @@ class GroupSplice {
   // Some groups wait for the next pass: an empty mapping takes one new
   // entry per change.
   bool Deferred() const { return deferred_; }
+  // The groups the host stood in before the change.
+  std::vector<std::string> Before() const { return groupsOf(places_); }
 
  private:
   utils::Error leave() {
@@ -1044,12 +1046,18 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
   const std::string& name = change.Host;
   // What the file must read back as: the record, the host in exactly the
   // groups intended, with the fields intended.
-  std::vector<std::string> groups = HostGroups(config, name);
-  for (const std::string& g : change.Leave) std::erase(groups, g);
-  for (const std::string& g : change.Join) {
-    if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
-  }
-  std::sort(groups.begin(), groups.end());
+  // The groups it stands in: the read file's, which a change of its fields
+  // keeps (the first pass's walk finds them; nothing stands in an empty
+  // file).
+  std::vector<std::string> groups;
+  auto intended = [&](std::vector<std::string> was) {
+    groups = std::move(was);
+    for (const std::string& g : change.Leave) std::erase(groups, g);
+    for (const std::string& g : change.Join) {
+      if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
+    }
+    std::sort(groups.begin(), groups.end());
+  };
   std::optional<THostProps> props;
   if (change.Fields != nullptr) {
     props = *change.Fields;
@@ -1081,6 +1089,7 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
   const yaml::Document* read = config.source ? config.source->doc.get() : nullptr;
   const bool content = read != nullptr && read->root != nullptr && !yaml::Decoder::IsNull(read->root);
   if (!content) {
+    intended({});
     // No groups yet: each comes in the writer's form, in the order named.
     yaml::Document out;
     yaml::Node* root = out.NewNode(yaml::Kind::Mapping);
@@ -1117,9 +1126,10 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
       doc = edited.get();
     }
   }
-  while (true) {
+  for (bool first = true;; first = false) {
     GroupSplice splice(*doc, change);
     if (utils::Error err = splice.Run()) return err;
+    if (first) intended(splice.Before());
     if (!splice.Deferred()) {
       yaml::Document scratch;
       return WriteSplice(path, kHostsFile, splice.Splicer().Apply(),
