@@ -881,6 +881,18 @@ class GroupSplice {
     for (const HostPlace& p : places_) {
       if (leaving(p)) byTable[p.table].push_back(&p);
     }
+    // Entries an equal later key overrides go too, or they would count
+    // again once the later one is gone.
+    std::vector<HostPlace> shadowed;
+    shadowed.reserve(walker_.defs.size());
+    for (const Definition& def : walker_.defs) {
+      if (!def.shadowed || def.name != change_.Host) continue;
+      HostPlace p{def.group, def.groupNode->Value(def.hostsPair)->Target(), def.pair, def.viaAlias, &def};
+      if (!leaving(p)) continue;
+      if (p.viaAlias) return aliasRefused(p.table, "the host table of group " + def.group);
+      shadowed.push_back(p);
+      byTable[p.table].push_back(&shadowed.back());
+    }
     for (const auto& [table, gone] : byTable) {
       if (gone.size() < table->Pairs()) {
         std::vector<size_t> pairs;

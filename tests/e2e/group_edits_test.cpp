@@ -127,6 +127,9 @@ TEST(GroupEdits, RemoveTakesTheHostOutOfTheNamedGroupsOnly) {
        "ungrouped:\n  hosts:\n    h: {ansible_host: u}\n    k:\nweb:\n  hosts:\n    h:\n",
        {"hosts", "remove", "h", "--group", "ungrouped"},
        "ungrouped:\n  hosts:\n    k:\nweb:\n  hosts:\n    h:\n      ansible_host: u\n"},
+      {"a key twice in one table: the entry Ansible drops goes too",
+       "web:\n  hosts:\n    h: {a: 1}\n    w:\n    h: {b: 2}\ndb:\n  hosts:\n    h:\n",
+       {"hosts", "remove", "h", "--group", "web"}, "web:\n  hosts:\n    w:\ndb:\n  hosts:\n    h:\n      b: 2\n"},
       {"two groups at once", "a:\n  hosts:\n    h:\nb:\n  hosts:\n    h:\nc:\n  hosts:\n    h:\n",
        {"hosts", "remove", "h", "--group", "a,c"}, "a:\nb:\n  hosts:\n    h:\nc:\n"},
   };
