@@ -701,16 +701,18 @@ class HostsSplice {
 };
 
 // The record of a document: the model's table and the hosts of the groups.
-utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc) {
+// walked, when given, keeps the walk of the groups.
+utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc, GroupWalker* walked = nullptr) {
   yaml::Decoder d(yaml::Decoder::BudgetFor(doc));
   tHostsConfig config;
   decodeConfig(d, doc.root, &config);
   if (utils::Error err = d.Finish()) return err;
-  GroupWalker groups;
+  GroupWalker own;
+  GroupWalker& groups = walked != nullptr ? *walked : own;
   if (utils::Error err = groups.Walk(doc.root)) return err;
   auto places = hostPlaces(groups);
   config.Grouped = groupedHosts(places, yaml::Decoder::BudgetFor(doc));
-  config.Groups = std::move(groups.names);
+  config.Groups = walked != nullptr ? groups.names : std::move(groups.names);
   return config;
 }
 
@@ -1079,10 +1081,9 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
     props = u->second;
   }
   auto holds = [&](const yaml::Document& back) -> utils::Result<bool> {
-    auto check = decodeDocument(back);
-    if (!check) return check.error();
     GroupWalker walker;
-    if (utils::Error err = walker.Walk(back.root)) return err;
+    auto check = decodeDocument(back, &walker);
+    if (!check) return check.error();
     std::vector<std::string> now = groupsOf(placesOf(walker, name));
     std::sort(now.begin(), now.end());
     if (now != groups) return false;
@@ -1126,9 +1127,10 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
   if (!read->spliceable)
     return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
   // The fields first, as WriteHosts changes them; the groups on that text.
+  // A new host leaves the record as read.
   std::shared_ptr<yaml::Document> edited;
   const yaml::Document* doc = read;
-  {
+  if (change.Fields == nullptr) {
     HostsSplice fields(*read, config);
     if (utils::Error err = fields.Run()) return err;
     if (fields.Changed()) {
