@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/text.h"
 #include "cmd/host_address.h"
@@ -10,10 +12,28 @@
 namespace cmd {
 namespace {
 
+// The --group flag of list, add and remove.
+std::string groupFlag;
+
+// The groups of --group, in the order given, each once.
+std::vector<std::string> flagGroups() {
+  std::vector<std::string> out;
+  if (groupFlag.empty()) return out;
+  size_t from = 0;
+  while (true) {
+    const size_t comma = groupFlag.find(',', from);
+    std::string g = groupFlag.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(std::move(g));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return out;
+}
+
 utils::Error hostsListRunE(cli::Command&, const cli::Args&) {
   auto worker = NewWorkerFromFlags();
   if (!worker) return worker.error();
-  return worker->ListHosts();
+  return worker->ListHosts(groupFlag);
 }
 
 utils::Error hostsAddRunE(cli::Command&, const cli::Args& args) {
@@ -28,13 +48,13 @@ utils::Error hostsAddRunE(cli::Command&, const cli::Args& args) {
   }
   auto worker = NewWorkerFromFlags();
   if (!worker) return worker.error();
-  return worker->HostsAdd(args[0], address->host, address->port, user);
+  return worker->HostsAdd(args[0], address->host, address->port, user, flagGroups());
 }
 
 utils::Error hostsRemoveRunE(cli::Command&, const cli::Args& args) {
   auto worker = NewWorkerFromFlags();
   if (!worker) return worker.error();
-  return worker->HostRemove(args[0]);
+  return worker->HostRemove(args[0], flagGroups());
 }
 
 utils::Error hostsDefaultRunE(cli::Command&, const cli::Args& args) {
@@ -49,6 +69,7 @@ std::unique_ptr<cli::Command> newCommandHostsList() {
   cmd->Aliases = {"ls"};
   cmd->Short = "список хостов";
   cmd->RunE = hostsListRunE;
+  cmd->Flags().String(&groupFlag, "group", 0, "", "только хосты группы (с её подгруппами)");
   return cmd;
 }
 
@@ -59,6 +80,7 @@ std::unique_ptr<cli::Command> newCommandHostsAdd() {
   cmd->Short = "добавить новый хост";
   cmd->Args = cli::MinimumNArgs<2>;
   cmd->RunE = hostsAddRunE;
+  cmd->Flags().String(&groupFlag, "group", 0, "", "добавить хост в группы (через запятую)");
   return cmd;
 }
 
@@ -70,6 +92,7 @@ std::unique_ptr<cli::Command> newCommandHostsRemove() {
   cmd->Args = cli::ExactArgs<1>;
   cmd->RunE = hostsRemoveRunE;
   cmd->ValidArgsFunction = hostsRemoveValidateArgs;
+  cmd->Flags().String(&groupFlag, "group", 0, "", "удалить хост только из этих групп (через запятую)");
   return cmd;
 }
 

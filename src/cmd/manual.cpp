@@ -25,7 +25,9 @@ cli::ManualText Manual(std::string date) {
       "by the shells without any step by the user.",
   };
   text.files = {
-      {"hosts.yml", "The inventory: each host's name, SSH address, port and user."},
+      {"hosts.yml",
+       "The inventory: each host's name, SSH address, port and user, and the groups it is a member of; "
+       "hosts add --group and hosts remove --group edit the memberships in place."},
       {"playbook.yml",
        "The playbook with its single play; role create and role remove keep its list of roles."},
       {"default.host.txt",
@@ -47,6 +49,8 @@ cli::ManualText Manual(std::string date) {
       "tamrosk role create nginx",
       "tamrosk hosts add web 10.0.0.6:2222 deploy",
       "tamrosk hosts add v6 '[fe80::1]:2222'",
+      "tamrosk hosts add web2 10.0.0.7 deploy --group web",
+      "tamrosk hosts list --group web",
       "tamrosk install nginx --target web --generate-only",
       "source <(tamrosk completion bash)",
   };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "utils/filesystem.h"
 #include "utils/path.h"
 #include "utils/quote.h"
+#include "yaml/unicode_letters.h"
 
 namespace space_worker {
 namespace {
@@ -30,17 +33,54 @@ std::string varsFileName(const std::string& name) { return name + ".vars.yml"; }
 // held through the caller's work on the variables file: concurrent runs of
 // the tool then never lose each other's hosts. A failure of change leaves
 // hosts.yml as it was.
-utils::Result<utils::DirLock> rewriteHosts(const utils::Logger& log, const std::string& workDir,
-                                           const std::function<utils::Error(types::tHostsConfig&)>& change) {
+// groups, when change sets it, is the change of a host's groups to make
+// with the record's.
+utils::Result<utils::DirLock> rewriteHosts(
+    const utils::Logger& log, const std::string& workDir,
+    const std::function<utils::Error(types::tHostsConfig&, std::optional<types::TGroupChange>&)>& change) {
   auto lock = utils::LockDirectory(workDir);
   log.Trace("try read hosts.yml");
   auto config = types::ReadHosts(workDir);
   if (!config) return config.error();
   if (!lock) return lock.error();
-  if (auto err = change(*config)) return err;
+  std::optional<types::TGroupChange> groups;
+  if (auto err = change(*config, groups)) return err;
   log.Trace("write hosts.yml");
-  if (auto err = types::WriteHosts(workDir, *config)) return err;
+  if (auto err = groups ? types::WriteGroupChange(workDir, *config, *groups) : types::WriteHosts(workDir, *config))
+    return err;
   return std::move(*lock);
+}
+
+bool knownGroup(const types::tHostsConfig& config, const std::string& group) {
+  return group == "all" || group == "ungrouped" || config.Groups.count(group) > 0;
+}
+
+// Whether Ansible takes name as a group without a warning: letters of any
+// script, digits and "_", not starting with a digit.
+bool groupNameValid(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  std::string_view rest = name;
+  while (!rest.empty()) {
+    size_t len = 1;
+    const int rune = utils::DecodeRune(rest, &len);
+    if (!(rune == '_' || (rune >= '0' && rune <= '9') || yaml::IsLetter(rune))) return false;
+    rest.remove_prefix(len);
+  }
+  return true;
+}
+
+// A group a host is to join: an existing one of any name, or a new one
+// whose name Ansible takes and that no host has.
+utils::Error checkJoinGroup(const types::tHostsConfig& config, const std::string& host, const std::string& group) {
+  if (knownGroup(config, group)) return {};
+  if (group == host || config.Grouped.count(group) || config.Ungrouped.Hosts.count(group))
+    return utils::Error("Недопустимое имя группы " + utils::Quote(group) + ": в hosts.yml так называется хост " +
+                        utils::Quote(group) + ", и Ansible не отличил бы группу от него");
+  if (!groupNameValid(group))
+    return utils::Error("Недопустимое имя группы " + utils::Quote(group) +
+                        ": Ansible принимает в имени группы только буквы, цифры и \"_\", и имя не может "
+                        "начинаться с цифры");
+  return {};
 }
 
 // A host named as a group would be no host to Ansible: the variables go to
@@ -57,11 +97,19 @@ utils::Error checkNotGroup(const types::tHostsConfig& config, const std::string&
 
 }  // namespace
 
-utils::Error SpaceWorker::ListHosts() {
+utils::Error SpaceWorker::ListHosts(const std::string& group) {
   Log.Debug("workDir: " + WorkDir);
   Log.Trace("try read hosts.yml");
   auto config = types::ReadHosts(WorkDir);
   if (!config) return config.error();
+  std::set<std::string> members;
+  if (!group.empty()) {
+    bool found = false;
+    auto inGroup = types::GroupMembers(*config, group, &found);
+    if (!inGroup) return inGroup.error();
+    if (!found) return utils::Error("Группы " + utils::Quote(group) + " нет в hosts.yml");
+    members = std::move(*inGroup);
+  }
   Log.Trace("try read default.host.txt");
   auto defaultHost = utils::ReadStringFile(utils::JoinPath(WorkDir, kDefaultHostFile));
   if (!defaultHost) return defaultHost.error();
@@ -75,6 +123,7 @@ utils::Error SpaceWorker::ListHosts() {
   // memory is what a large list pays for most.
   text.reserve(text.size() + 64 * hosts.size());
   for (const types::TInventoryHost& h : hosts) {
+    if (!group.empty() && !members.count(std::string(h.Name))) continue;
     for (std::string_view part : {std::string_view(" - "), h.Name, std::string_view(" ["),
                                   std::string_view(h.Props->Host), std::string_view(":")})
       text += part;
@@ -94,13 +143,22 @@ utils::Error SpaceWorker::ListHosts() {
 }
 
 utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& host, uint16_t port,
-                                   const std::string& user) {
+                                   const std::string& user, const std::vector<std::string>& groups) {
   if (auto err = CheckNewHostName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
   const std::string varsPath = utils::JoinPath(WorkDir, "vars", varsFileName(name));
-  auto lock = rewriteHosts(Log, WorkDir, [&](types::tHostsConfig& config) -> utils::Error {
+  // Into ungrouped alone is the inventory's own table, as without groups.
+  const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == "ungrouped");
+  const types::THostProps props{host, port, user, kInterpreter};
+  auto lock = rewriteHosts(Log, WorkDir, [&](types::tHostsConfig& config,
+                                             std::optional<types::TGroupChange>& change) -> utils::Error {
     if (auto err = checkNotGroup(config, name)) return err;
+    if (inGroups) {
+      for (const std::string& g : groups) {
+        if (auto err = checkJoinGroup(config, name, g)) return err;
+      }
+    }
     // The variables file comes first: when it cannot be made, hosts.yml is
     // left as it was, and an empty one left by a later failure does no harm.
     Log.Trace("create vars/" + varsFileName(name));
@@ -109,14 +167,15 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
       if (auto err = types::WriteEmptyYaml(varsPath)) return err;
     }
     Log.Trace("append new host to hosts.yml");
-    const types::THostProps props{host, port, user, kInterpreter};
     // A host that stands in a group already is changed where it is
     // defined: a second definition would merge two sets of variables.
     auto grouped = config.Grouped.find(name);
+    const bool stands = grouped != config.Grouped.end() || config.Ungrouped.Hosts.count(name) > 0;
     if (grouped != config.Grouped.end())
       grouped->second.Props = props;
-    else
+    else if (!inGroups || stands)
       config.Ungrouped.Hosts[name] = props;
+    if (inGroups) change = types::TGroupChange{name, stands ? nullptr : &props, groups, {}};
     return {};
   });
   if (!lock) return lock.error();
@@ -124,20 +183,54 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
   return {};
 }
 
-utils::Error SpaceWorker::HostRemove(const std::string& name) {
+utils::Error SpaceWorker::HostRemove(const std::string& name, const std::vector<std::string>& groups) {
   if (auto err = CheckHostFileName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
-  auto lock = rewriteHosts(Log, WorkDir, [&](types::tHostsConfig& config) -> utils::Error {
+  bool last = true;  // the host's last definition goes
+  auto lock = rewriteHosts(Log, WorkDir, [&](types::tHostsConfig& config,
+                                             std::optional<types::TGroupChange>& change) -> utils::Error {
     if (!config.Ungrouped.Hosts.count(name) && !config.Grouped.count(name))
       return utils::Error("Хоста " + utils::Quote(name) + " нет в hosts.yml: удалять нечего");
     Log.Trace("remove host from hosts.yml");
+    if (!groups.empty()) {
+      std::vector<std::string> own = types::HostGroups(config, name);
+      for (const std::string& g : groups) {
+        if (std::find(own.begin(), own.end(), g) != own.end()) continue;
+        bool found = false;
+        auto members = types::GroupMembers(config, g, &found);
+        if (!members) return members.error();
+        if (!found) return utils::Error("Группы " + utils::Quote(g) + " нет в hosts.yml");
+        if (!members->count(name))
+          return utils::Error("Хоста " + utils::Quote(name) + " нет в группе " + utils::Quote(g));
+        if (g == "ungrouped")
+          return utils::Error("Хост " + utils::Quote(name) +
+                              " входит в группу 'ungrouped' неявно, потому что не входит ни в одну другую "
+                              "группу: убирать его оттуда нечем");
+        return utils::Error("Хост " + utils::Quote(name) + " входит в группу " + utils::Quote(g) +
+                            " только через её подгруппы (children): уберите его из них");
+      }
+      for (const std::string& g : own) {
+        if (std::find(groups.begin(), groups.end(), g) == groups.end()) last = false;
+      }
+      if (!last) {
+        change = types::TGroupChange{name, nullptr, {}, groups};
+        return {};
+      }
+    }
     // Every definition goes, in every group.
     config.Ungrouped.Hosts.erase(name);
     config.Grouped.erase(name);
     return {};
   });
   if (!lock) return lock.error();
+  if (!last) {
+    // The host stays in other groups, and its variables with it.
+    std::string list;
+    for (const std::string& g : groups) list += (list.empty() ? "" : ", ") + g;
+    Log.Info("Хост удалён из групп: " + list);
+    return {};
+  }
 
   Log.Trace("remove vars/" + varsFileName(name));
   if (auto err = utils::RemoveFile(utils::JoinPath(WorkDir, "vars", varsFileName(name)))) {

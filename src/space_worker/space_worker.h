@@ -25,10 +25,13 @@ struct SpaceWorker {
   utils::Error ListRoles();
 
   // Hosts and the default host.
-  utils::Error ListHosts();
+  // With a group, only the hosts Ansible counts in it.
+  utils::Error ListHosts(const std::string& group = {});
+  // With groups, the host becomes a member of each, in the order given.
   utils::Error HostsAdd(const std::string& name, const std::string& host, uint16_t port,
-                        const std::string& user);
-  utils::Error HostRemove(const std::string& name);
+                        const std::string& user, const std::vector<std::string>& groups = {});
+  // With groups, the host leaves the host tables of those only.
+  utils::Error HostRemove(const std::string& name, const std::vector<std::string>& groups = {});
   utils::Error SetDefaultHost(const std::string& name);
   utils::Result<std::string> GetDefaultHost();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <forward_list>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -182,6 +183,7 @@ class GroupWalker {
       const std::string_view name = KeyName(root->Key(i));
       if (name.empty() || name == "<<") continue;
       names.insert(std::string(name));
+      occurrences.push_back({std::string(name), root, i, root->Value(i)->IsAlias(), over[i]});
       if (utils::Error err = group(std::string(name), root->Value(i), 0, false, over[i])) return err;
     }
     return cycle();
@@ -195,6 +197,18 @@ class GroupWalker {
   size_t modelAt = 0;
   bool modelViaAlias = false;
   std::set<std::string> names;  // every group name met
+  // Every place a group is named, in the order read: a top-level key or a
+  // key of some children.
+  struct Occurrence {
+    std::string name;
+    const yaml::Node* parent;  // the mapping whose key names the group
+    size_t pair;
+    bool viaAlias;
+    bool shadowed;
+  };
+  std::vector<Occurrence> occurrences;
+  // The groups under each group's children, as read.
+  const std::unordered_map<std::string, std::vector<std::string>>& Children() const { return children_; }
 
  private:
   utils::Error group(const std::string& name, const yaml::Node* node, int depth, bool via, bool shadowed) {
@@ -231,6 +245,8 @@ class GroupWalker {
           if (child.empty() || child == "<<") continue;
           names.insert(std::string(child));
           children_[name].push_back(std::string(child));
+          occurrences.push_back({std::string(child), value, j, valueVia || value->Value(j)->IsAlias(),
+                                 valueShadowed || repeated[j]});
           if (utils::Error err = group(std::string(child), value->Value(j), depth + 1, valueVia,
                                        valueShadowed || repeated[j]))
             return err;
@@ -331,6 +347,22 @@ std::map<std::string, TGroupedHost> groupedHosts(std::map<std::string, std::vect
     out.emplace_hint(out.end(), name, std::move(host));
   }
   return out;
+}
+
+// Empties the host table at pair hostsPair of group, a group's mapping:
+// the group stays the operator's, its "hosts" key goes as the tool's where
+// the group holds other keys, and a group that held nothing else goes back
+// to its bare key; a flow table, or a key line with a comment, stays as
+// written.
+utils::Error EmptyGroupTable(yaml::Splicer& sp, const GroupWalker& walker, const yaml::Node* group,
+                             size_t hostsPair) {
+  for (const GroupWalker::Occurrence& o : walker.occurrences) {
+    if (o.parent->Value(o.pair)->IsAlias() || o.parent->Value(o.pair) != group) continue;
+    const yaml::Splicer::Place chain[] = {{o.parent, o.pair}, {group, hostsPair}};
+    return sp.EmptyCollection(chain, false, true);
+  }
+  const yaml::Splicer::Place place[] = {{group, hostsPair}};
+  return sp.EmptyCollection(place, true);
 }
 
 // New content in the writer's form, for whole files and for splices.
@@ -443,9 +475,7 @@ class HostsSplice {
     for (const auto& [where, defs] : gone) {
       const yaml::Node* table = where.first->Value(where.second)->Target();
       if (defs.size() == table->Pairs()) {
-        // A group keeps its "hosts" key: the group is the operator's.
-        const yaml::Splicer::Place place[] = {{where.first, where.second}};
-        if (utils::Error err = sp_.EmptyCollection(place, true)) return err;
+        if (utils::Error err = EmptyGroupTable(sp_, walker, where.first, where.second)) return err;
         continue;
       }
       for (const Definition* def : defs) {
@@ -671,16 +701,18 @@ class HostsSplice {
 };
 
 // The record of a document: the model's table and the hosts of the groups.
-utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc) {
+// walked, when given, keeps the walk of the groups.
+utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc, GroupWalker* walked = nullptr) {
   yaml::Decoder d(yaml::Decoder::BudgetFor(doc));
   tHostsConfig config;
   decodeConfig(d, doc.root, &config);
   if (utils::Error err = d.Finish()) return err;
-  GroupWalker groups;
+  GroupWalker own;
+  GroupWalker& groups = walked != nullptr ? *walked : own;
   if (utils::Error err = groups.Walk(doc.root)) return err;
   auto places = hostPlaces(groups);
   config.Grouped = groupedHosts(places, yaml::Decoder::BudgetFor(doc));
-  config.Groups = std::move(groups.names);
+  config.Groups = walked != nullptr ? groups.names : std::move(groups.names);
   return config;
 }
 
@@ -696,7 +728,434 @@ bool sameModel(const THosts& back, const THosts& hosts, const THosts& changes) {
   return true;
 }
 
+// Where a host's definition stands, with the group of its table, in the
+// order Ansible reads them; the model's table as the group "ungrouped".
+struct HostPlace {
+  std::string_view group;
+  const yaml::Node* table;
+  size_t pair;
+  bool viaAlias;
+  const Definition* def;  // nullptr for the model's table
+};
+
+std::vector<HostPlace> placesOf(const GroupWalker& walker, std::string_view name) {
+  std::vector<HostPlace> out;
+  for (size_t i = 0; i <= walker.defs.size(); ++i) {
+    if (i == walker.modelAt && walker.modelTable != nullptr) {
+      const std::vector<bool> repeated = overridden(walker.modelTable, hostKey);
+      for (size_t j = 0; j < walker.modelTable->Pairs(); ++j) {
+        std::string host;
+        if (repeated[j] || !hostKey(walker.modelTable->Key(j), &host) || host != name) continue;
+        out.push_back({kUngrouped, walker.modelTable, j, walker.modelViaAlias, nullptr});
+      }
+    }
+    if (i == walker.defs.size()) break;
+    const Definition& def = walker.defs[i];
+    if (def.shadowed || def.name != name) continue;
+    out.push_back({def.group, def.groupNode->Value(def.hostsPair)->Target(), def.pair, def.viaAlias, &def});
+  }
+  return out;
+}
+
+std::vector<std::string> groupsOf(const std::vector<HostPlace>& places) {
+  std::vector<std::string> out;
+  for (const HostPlace& p : places) {
+    if (std::find(out.begin(), out.end(), p.group) == out.end()) out.emplace_back(p.group);
+  }
+  return out;
+}
+
+// Whether a and b hold the same entries apart from name's.
+template <typename Map>
+bool sameBut(const Map& a, const Map& b, const std::string& name) {
+  if (a.size() - a.count(name) != b.size() - b.count(name)) return false;
+  auto i = a.begin(), j = b.begin();
+  while (true) {
+    if (i != a.end() && i->first == name) ++i;
+    if (j != b.end() && j->first == name) ++j;
+    if (i == a.end() || j == b.end()) return i == a.end() && j == b.end();
+    if (i->first != j->first || !(i->second == j->second)) return false;
+    ++i;
+    ++j;
+  }
+}
+
+// Whether a node can be written again as new content: no anchors, no
+// aliases (a copy would change what they share).
+bool plainTree(const yaml::Node* n) {
+  if (n->IsAlias() || !n->Anchor().empty()) return false;
+  if (n->IsScalar()) return true;
+  for (const yaml::Node* c : n->Children()) {
+    if (!plainTree(c)) return false;
+  }
+  return true;
+}
+
+// The splices of a change of one host's groups.
+class GroupSplice {
+ public:
+  GroupSplice(const yaml::Document& doc, const TGroupChange& change) : doc_(doc), change_(change), sp_(doc, kHostsFile) {}
+
+  utils::Error Run() {
+    if (utils::Error err = walker_.Walk(doc_.root)) return err;
+    places_ = placesOf(walker_, change_.Host);
+    const std::vector<std::string> before = groupsOf(places_);
+    if (utils::Error err = leave()) return err;
+    // A new host's fields go with its first entry.
+    bool first = places_.empty();
+    for (const std::string& g : change_.Join) {
+      if (std::find(before.begin(), before.end(), g) != before.end()) continue;
+      yaml::Node* value = first && change_.Fields != nullptr ? fullHost(out_, *change_.Fields)
+                                                              : out_.NewScalar("", yaml::Style::Plain);
+      first = false;
+      if (utils::Error err = join(g, value)) return err;
+    }
+    return {};
+  }
+
+  const yaml::Splicer& Splicer() const { return sp_; }
+  // Some groups wait for the next pass: an empty mapping takes one new
+  // entry per change.
+  bool Deferred() const { return deferred_; }
+  // The groups the host stood in before the change.
+  std::vector<std::string> Before() const { return groupsOf(places_); }
+
+ private:
+  utils::Error leave() {
+    if (change_.Leave.empty()) return {};
+    auto leaving = [&](const HostPlace& p) {
+      return std::find(change_.Leave.begin(), change_.Leave.end(), p.group) != change_.Leave.end();
+    };
+    std::vector<const HostPlace*> remaining;
+    // The variables to keep, by name: the key and value of the removed
+    // entry that set them last.
+    std::map<std::string, std::pair<const yaml::Node*, const yaml::Node*>> carried;
+    for (size_t k = 0; k < places_.size(); ++k) {
+      const HostPlace& p = places_[k];
+      if (!leaving(p)) {
+        remaining.push_back(&p);
+        continue;
+      }
+      if (p.viaAlias) return aliasRefused(p.table, "the host table of group " + std::string(p.group));
+      const yaml::Node* host = p.table->Value(p.pair)->Target();
+      if (!host->IsMapping()) continue;
+      for (size_t i = 0; i < host->Pairs(); ++i) {
+        const std::string_view var = KeyName(host->Key(i));
+        if (var.empty() || var == "<<") continue;
+        bool later = false;
+        for (size_t m = k + 1; m < places_.size() && !later; ++m) {
+          if (leaving(places_[m])) continue;
+          const yaml::Node* h = places_[m].table->Value(places_[m].pair)->Target();
+          later = h->IsMapping() && lastOwnKey(h, var) >= 0;
+        }
+        if (!later) carried[std::string(var)] = {host->Key(i), host->Value(i)};
+      }
+    }
+    if (!remaining.empty() && !carried.empty()) {
+      const HostPlace& last = *remaining.back();
+      if (last.viaAlias) return aliasRefused(last.table, "the host table of group " + std::string(last.group));
+      const yaml::Node* host = last.table->Value(last.pair);
+      if (host->IsAlias()) return aliasRefused(host, "host " + change_.Host);
+      for (const auto& [var, kv] : carried) {
+        if (!plainTree(kv.first) || !plainTree(kv.second))
+          return utils::Error("yaml: variable " + var + " of host " + change_.Host +
+                              " holds an anchor or an alias and is not moved to another definition");
+      }
+      if (yaml::Decoder::IsNull(host) || host->Pairs() == 0) {
+        yaml::Node* map = out_.NewNode(yaml::Kind::Mapping);
+        for (const auto& [var, kv] : carried) {
+          out_.AddChild(map, const_cast<yaml::Node*>(kv.first));
+          out_.AddChild(map, const_cast<yaml::Node*>(kv.second));
+        }
+        if (utils::Error err = sp_.SetValue(last.table, last.pair, map)) return err;
+      } else {
+        for (const auto& [var, kv] : carried) {
+          const int at = lastOwnKey(host, var);
+          utils::Error err = at >= 0 ? sp_.SetValue(host, static_cast<size_t>(at), kv.second)
+                                     : sp_.InsertPair(host, host->Pairs(), kv.first, kv.second);
+          if (err) return err;
+        }
+      }
+    }
+    // The entries go, by table; a table left empty as EmptyGroupTable says,
+    // the model's table as the model's.
+    std::map<const yaml::Node*, std::vector<const HostPlace*>> byTable;
+    for (const HostPlace& p : places_) {
+      if (leaving(p)) byTable[p.table].push_back(&p);
+    }
+    // Entries an equal later key overrides go too, or they would count
+    // again once the later one is gone.
+    std::vector<HostPlace> shadowed;
+    shadowed.reserve(walker_.defs.size());
+    for (const Definition& def : walker_.defs) {
+      if (!def.shadowed || def.name != change_.Host) continue;
+      HostPlace p{def.group, def.groupNode->Value(def.hostsPair)->Target(), def.pair, def.viaAlias, &def};
+      if (!leaving(p)) continue;
+      if (p.viaAlias) return aliasRefused(p.table, "the host table of group " + def.group);
+      shadowed.push_back(p);
+      byTable[p.table].push_back(&shadowed.back());
+    }
+    for (const auto& [table, gone] : byTable) {
+      if (gone.size() < table->Pairs()) {
+        std::vector<size_t> pairs;
+        for (const HostPlace* p : gone) pairs.push_back(p->pair);
+        std::sort(pairs.begin(), pairs.end());
+        for (size_t pair : pairs) {
+          if (utils::Error err = sp_.RemovePair(table, pair)) return err;
+        }
+        continue;
+      }
+      const HostPlace& p = *gone.front();
+      if (p.def != nullptr) {
+        if (utils::Error err = EmptyGroupTable(sp_, walker_, p.def->groupNode, p.def->hostsPair)) return err;
+        continue;
+      }
+      const yaml::Node* root = doc_.root;
+      const int u = yaml::FindOwnKey(root, kUngrouped);
+      const yaml::Node* ungrouped = root->Value(static_cast<size_t>(u));
+      const int h = yaml::FindOwnKey(ungrouped, kHosts);
+      const yaml::Splicer::Place chain[] = {{root, static_cast<size_t>(u)}, {ungrouped, static_cast<size_t>(h)}};
+      if (utils::Error err = sp_.EmptyCollection(chain, false)) return err;
+    }
+    return {};
+  }
+
+  // The place of group g that takes a new member: the first that holds a
+  // host table, else the first that is more than a bare reference, else
+  // the first; null for a group the inventory does not name.
+  const GroupWalker::Occurrence* placeOf(const std::string& g) const {
+    const GroupWalker::Occurrence *bare = nullptr, *full = nullptr;
+    for (const GroupWalker::Occurrence& o : walker_.occurrences) {
+      if (o.shadowed || o.name != g) continue;
+      const yaml::Node* v = o.parent->Value(o.pair)->Target();
+      if (v->IsMapping() && lastOwnKey(v, kHosts) >= 0) return &o;
+      if (bare == nullptr) bare = &o;
+      if (full == nullptr && !yaml::Decoder::IsNull(v)) full = &o;
+    }
+    return full != nullptr ? full : bare;
+  }
+
+  utils::Error join(const std::string& g, yaml::Node* value) {
+    yaml::Node* table = out_.NewNode(yaml::Kind::Mapping);
+    out_.SetChildren(table, {TextNode(out_, change_.Host), value});
+    const GroupWalker::Occurrence* at = placeOf(g);
+    if (at == nullptr) {
+      // A new group goes where the file keeps its groups.
+      const yaml::Node* where = doc_.root;
+      const int a = g == "all" ? -1 : yaml::FindOwnKey(where, "all");
+      if (a >= 0 && !where->Value(static_cast<size_t>(a))->IsAlias()) {
+        const yaml::Node* all = where->Value(static_cast<size_t>(a));
+        const int c = all->IsMapping() ? yaml::FindOwnKey(all, "children") : -1;
+        if (c >= 0) {
+          const yaml::Node* children = all->Value(static_cast<size_t>(c));
+          if (!children->IsAlias() && children->IsMapping() && children->Pairs() > 0) where = children;
+        }
+      }
+      if (where->Pairs() == 0 && !filled_.insert(where).second) {
+        deferred_ = true;
+        return {};
+      }
+      return sp_.InsertPair(where, where->Pairs(), TextNode(out_, g), oneKey(out_, kHosts, table));
+    }
+    const yaml::Node* v = at->parent->Value(at->pair);
+    if (at->viaAlias) return aliasRefused(v, "group " + g);
+    if (yaml::Decoder::IsNull(v) || (v->IsMapping() && v->Pairs() == 0))
+      return sp_.SetValue(at->parent, at->pair, oneKey(out_, kHosts, table));
+    if (!v->IsMapping())
+      return utils::Error("yaml: line " + std::to_string(v->line) + ": group " + g +
+                          " is not a mapping in hosts.yml; a host is not added to it");
+    const int h = lastOwnKey(v, kHosts);
+    if (h < 0) return sp_.InsertPair(v, v->Pairs(), fieldKey(out_, kHosts), table);
+    const yaml::Node* hosts = v->Value(static_cast<size_t>(h));
+    if (hosts->IsAlias()) return aliasRefused(hosts, "the host table of group " + g);
+    if (yaml::Decoder::IsNull(hosts) || (hosts->IsMapping() && hosts->Pairs() == 0))
+      return sp_.SetValue(v, static_cast<size_t>(h), table);
+    if (!hosts->IsMapping())
+      return utils::Error("yaml: line " + std::to_string(hosts->line) + ": the hosts of group " + g +
+                          " are not a mapping in hosts.yml; a host is not added to them");
+    // In host-name order where the table keeps it, else last.
+    size_t pos = hosts->Pairs();
+    std::string prev, name;
+    bool ordered = true;
+    std::optional<size_t> after;
+    for (size_t j = 0; j < hosts->Pairs() && ordered; ++j) {
+      if (!hostKey(hosts->Key(j), &name)) {
+        ordered = false;
+        break;
+      }
+      if (j > 0 && HostNameLess(name, prev)) ordered = false;
+      if (!after && HostNameLess(change_.Host, name)) after = j;
+      prev = std::move(name);
+    }
+    if (ordered && after) pos = *after;
+    return sp_.InsertPair(hosts, pos, TextNode(out_, change_.Host), value);
+  }
+
+  const yaml::Document& doc_;
+  const TGroupChange& change_;
+  yaml::Splicer sp_;
+  GroupWalker walker_;
+  std::vector<HostPlace> places_;
+  yaml::Document out_;
+  std::set<const yaml::Node*> filled_;
+  bool deferred_ = false;
+};
+
 }  // namespace
+
+std::vector<std::string> HostGroups(const tHostsConfig& config, std::string_view name) {
+  if (!config.source || config.source->doc->root == nullptr) return {};
+  GroupWalker walker;
+  if (walker.Walk(config.source->doc->root)) return {};
+  return groupsOf(placesOf(walker, name));
+}
+
+utils::Result<std::set<std::string>> GroupMembers(const tHostsConfig& config, const std::string& group,
+                                                  bool* found) {
+  std::set<std::string> out;
+  *found = group == "all" || group == kUngrouped || config.Groups.count(group) > 0;
+  if (!*found) return out;
+  if (group == "all" || group == kUngrouped) {
+    std::set<std::string> grouped;
+    GroupWalker walker;
+    if (config.source && config.source->doc->root != nullptr) {
+      if (utils::Error err = walker.Walk(config.source->doc->root)) return err;
+    }
+    for (const Definition& def : walker.defs) {
+      if (!def.shadowed && def.group != "all" && def.group != kUngrouped) grouped.insert(def.name);
+    }
+    for (const TInventoryHost& h : InventoryHosts(config)) {
+      if (group == "all" || !grouped.count(std::string(h.Name))) out.insert(std::string(h.Name));
+    }
+    return out;
+  }
+  GroupWalker walker;
+  if (utils::Error err = walker.Walk(config.source->doc->root)) return err;
+  // The group and its descendants through children.
+  std::set<std::string> groups{group};
+  std::vector<std::string> todo{group};
+  while (!todo.empty()) {
+    const std::string g = std::move(todo.back());
+    todo.pop_back();
+    auto it = walker.Children().find(g);
+    if (it == walker.Children().end()) continue;
+    for (const std::string& c : it->second) {
+      if (groups.insert(c).second) todo.push_back(c);
+    }
+  }
+  for (const Definition& def : walker.defs) {
+    if (!def.shadowed && groups.count(def.group)) out.insert(def.name);
+  }
+  if (walker.modelTable != nullptr && groups.count(std::string(kUngrouped))) {
+    for (size_t j = 0; j < walker.modelTable->Pairs(); ++j) {
+      std::string host;
+      if (hostKey(walker.modelTable->Key(j), &host)) out.insert(std::move(host));
+    }
+  }
+  return out;
+}
+
+utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config, const TGroupChange& change) {
+  const std::string path = utils::JoinPath(dir, kHostsFile);
+  const std::string& name = change.Host;
+  // What the file must read back as: the record, the host in exactly the
+  // groups intended, with the fields intended.
+  // The groups it stands in: the read file's, which a change of its fields
+  // keeps (the first pass's walk finds them; nothing stands in an empty
+  // file).
+  std::vector<std::string> groups;
+  auto intended = [&](std::vector<std::string> was) {
+    groups = std::move(was);
+    for (const std::string& g : change.Leave) std::erase(groups, g);
+    for (const std::string& g : change.Join) {
+      if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
+    }
+    std::sort(groups.begin(), groups.end());
+  };
+  std::optional<THostProps> props;
+  if (change.Fields != nullptr) {
+    props = *change.Fields;
+  } else if (auto g = config.Grouped.find(name); g != config.Grouped.end()) {
+    props = g->second.Props;
+  } else if (auto u = config.Ungrouped.Hosts.find(name); u != config.Ungrouped.Hosts.end()) {
+    props = u->second;
+  }
+  auto holds = [&](const yaml::Document& back) -> utils::Result<bool> {
+    GroupWalker walker;
+    auto check = decodeDocument(back, &walker);
+    if (!check) return check.error();
+    std::vector<std::string> now = groupsOf(placesOf(walker, name));
+    std::sort(now.begin(), now.end());
+    if (now != groups) return false;
+    if (!sameBut(check->Ungrouped.Hosts, config.Ungrouped.Hosts, name) || !sameBut(check->Grouped, config.Grouped, name))
+      return false;
+    if (groups.empty()) return true;
+    auto g = check->Grouped.find(name);
+    const THostProps* got = g != check->Grouped.end() ? &g->second.Props : nullptr;
+    if (got == nullptr) {
+      auto u = check->Ungrouped.Hosts.find(name);
+      if (u != check->Ungrouped.Hosts.end()) got = &u->second;
+    }
+    return got != nullptr && props && *got == *props;
+  };
+
+  const yaml::Document* read = config.source ? config.source->doc.get() : nullptr;
+  const bool content = read != nullptr && read->root != nullptr && !yaml::Decoder::IsNull(read->root);
+  if (!content) {
+    intended({});
+    // No groups yet: each comes in the writer's form, in the order named.
+    yaml::Document out;
+    yaml::Node* root = out.NewNode(yaml::Kind::Mapping);
+    bool first = true;
+    for (const std::string& g : change.Join) {
+      yaml::Node* table = out.NewNode(yaml::Kind::Mapping);
+      out.SetChildren(table, {TextNode(out, name), first && change.Fields != nullptr
+                                                       ? fullHost(out, *change.Fields)
+                                                       : out.NewScalar("", yaml::Style::Plain)});
+      first = false;
+      out.AddChild(root, TextNode(out, g));
+      out.AddChild(root, oneKey(out, kHosts, table));
+    }
+    if (read == nullptr || read->text.empty()) return WriteYaml(root, path);
+    if (!read->spliceable)
+      return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+    yaml::Splicer splice(*read, kHostsFile);
+    if (utils::Error err = splice.SetRoot(root)) return err;
+    yaml::Document scratch;
+    return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds);
+  }
+  if (!read->spliceable)
+    return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+  // The fields first, as WriteHosts changes them; the groups on that text.
+  // A new host leaves the record as read.
+  std::shared_ptr<yaml::Document> edited;
+  const yaml::Document* doc = read;
+  if (change.Fields == nullptr) {
+    HostsSplice fields(*read, config);
+    if (utils::Error err = fields.Run()) return err;
+    if (fields.Changed()) {
+      auto parsed = yaml::ParseText(fields.Text());
+      if (!parsed) return parsed.error();
+      edited = std::move(parsed).value();
+      doc = edited.get();
+    }
+  }
+  for (bool first = true;; first = false) {
+    GroupSplice splice(*doc, change);
+    if (utils::Error err = splice.Run()) return err;
+    if (first) intended(splice.Before());
+    if (!splice.Deferred()) {
+      yaml::Document scratch;
+      return WriteSplice(path, kHostsFile, splice.Splicer().Apply(),
+                         splice.Splicer().Expected(scratch, doc->root), holds);
+    }
+    // The next pass starts from this one's text.
+    auto parsed = yaml::ParseText(splice.Splicer().Apply());
+    if (!parsed) return parsed.error();
+    edited = std::move(parsed).value();
+    doc = edited.get();
+  }
+}
 
 utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
   auto doc = yaml::ParseFile(utils::JoinPath(dir, kHostsFile));

@@ -81,6 +81,46 @@ struct TInventoryHost {
 // Every host of config once, in host-name order.
 std::vector<TInventoryHost> InventoryHosts(const tHostsConfig& config);
 
+// The groups whose own host tables hold a definition of the host name, in
+// the order Ansible reads them, each once: "ungrouped" for the top-level
+// ungrouped table, "all" for all's own. Empty for a name that is no host
+// and for a record built from scratch.
+std::vector<std::string> HostGroups(const tHostsConfig& config, std::string_view name);
+
+// The names of the hosts Ansible counts in group: the members of its own
+// host tables and of its descendants' through children; every host for
+// "all"; for "ungrouped", the hosts that stand in no group but all and
+// ungrouped. A group the inventory does not name has none: found is false.
+utils::Result<std::set<std::string>> GroupMembers(const tHostsConfig& config, const std::string& group,
+                                                  bool* found);
+
+// A change of the groups one host is a member of, made by splices of the
+// file read.
+struct TGroupChange {
+  std::string Host;
+  // A new host's fields, written into its entry in the first group of
+  // Join; its other entries are bare members. Null for a host that stands
+  // already: its fields are the record's.
+  const THostProps* Fields = nullptr;
+  // Groups the host enters, in this order: the host table of the group's
+  // first place that holds one (else of its first place that is more than
+  // a bare reference, else of its first), created where it has none; a
+  // group the inventory does not name is added under all's children where
+  // all has them, else at the top level. Groups it is in already are
+  // passed over.
+  std::vector<std::string> Join;
+  // Groups whose own host tables the host leaves. Variables that a removed
+  // entry sets and no later remaining definition does are first written
+  // into the host's last remaining definition.
+  std::vector<std::string> Leave;
+};
+
+// Writes config (as WriteHosts does, for the fields of hosts that stand
+// already) with change made on top, as one change of hosts.yml of dir. The
+// result must read back as config with the host in exactly the groups
+// intended and with the fields intended. A failed write leaves the file.
+utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config, const TGroupChange& change);
+
 // Reads and decodes hosts.yml of dir. A missing host table reads as an
 // empty one. Errors: the file system's ("open <path>: ..."), or "yaml: ...".
 utils::Result<tHostsConfig> ReadHosts(const std::string& dir);

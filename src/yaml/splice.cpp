@@ -485,7 +485,7 @@ utils::Error Splicer::EmptyValue(const Node* map, size_t i) {
   return utils::Error();
 }
 
-utils::Error Splicer::EmptyCollection(std::span<const Place> chain, bool keepKey) {
+utils::Error Splicer::EmptyCollection(std::span<const Place> chain, bool keepKey, bool nullOuter) {
   if (chain.empty()) return utils::Error("yaml: nothing to empty");
   const Place inner = chain.back();
   const Node* value = inner.map->Value(inner.pair);
@@ -505,7 +505,12 @@ utils::Error Splicer::EmptyCollection(std::span<const Place> chain, bool keepKey
       }
     }
     if (keepKey) break;
-    if (p.map->Pairs() > 1) return RemovePair(p.map, p.pair);
+    if (p.map->Pairs() > 1 && !(nullOuter && level == 0)) return RemovePair(p.map, p.pair);
+    if (nullOuter && level == 0 && !p.map->flow && isBlockCollection(v)) {
+      removeEntries(v);
+      changes_.push_back({Change::Nulled, p.map, p.pair, nullptr, nullptr});
+      return utils::Error();
+    }
   }
   return EmptyValue(inner.map, inner.pair);
 }

@@ -71,7 +71,10 @@ class Splicer {
   // hold nothing else (keys the tool added for the entry); keepKey, or a
   // chain emptied up to the root, keeps the innermost key with "{}" or
   // "[]" instead.
-  utils::Error EmptyCollection(std::span<const Place> chain, bool keepKey);
+  // nullOuter keeps the outermost key of chain where it would go with
+  // the rest: its value becomes null (a group that held only the hosts
+  // the tool put into it goes back to its bare key).
+  utils::Error EmptyCollection(std::span<const Place> chain, bool keepKey, bool nullOuter = false);
 
   // Gives a document without content (none, or a null root) the root
   // value, in block style: every byte of the file stays (comments, "---"),

@@ -31,7 +31,9 @@ const std::string kGlobalFlags =
 const std::string kHostsAddUsage =
     "Usage:\n  tamrosk hosts add <name> <host[:port]> [user] [flags]\n\n"
     "Aliases:\n  add, new\n\n"
-    "Flags:\n  -h, --help   help for add\n\n" +
+    "Flags:\n"
+    "      --group string   добавить хост в группы (через запятую)\n"
+    "  -h, --help           help for add\n\n" +
     kGlobalFlags;
 
 const std::string kSpaceCreateUsage =

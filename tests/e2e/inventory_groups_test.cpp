@@ -65,8 +65,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
        "          hosts:\n"
        "                web1: {ansible_user: ops}\n",
        "Хосты:\n - web1 [:0] (ops) @fra *\n", "web1\n:0\n",
-       "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n    "
-       "          hosts: {}\n",
+       "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n",
        "web1",
        "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n    "
        "          hosts:\n"
@@ -77,7 +76,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
        "both and the rest in the first",
        "web:\n  hosts:\n    web1: {ansible_port: 1}\nprod:\n  hosts:\n    web1: {ansible_port: 2}\n    db:\n",
        "Хосты:\n - db [:0] () @prod\n - web1 [:2] () @web *\n", "db\nweb1\n:0\n",
-       "web:\n  hosts: {}\nprod:\n  hosts:\n    db:\n", "web1",
+       "web:\nprod:\n  hosts:\n    db:\n", "web1",
        "web:\n  hosts:\n    web1: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_user: deploy, "
        "ansible_python_interpreter: /usr/bin/python3}\nprod:\n  hosts:\n    web1: {ansible_port: 2222}\n    "
        "db:\n",
@@ -86,7 +85,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
        "ungrouped:\n  hosts:\n    web1: {ansible_host: u}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: "
        "g}\n",
        "Хосты:\n - a [:0] ()\n - web1 [g:0] () *\n", "a\nweb1\n:0\n",
-       "ungrouped:\n  hosts:\n    a:\nweb:\n  hosts: {}\n", "web1",
+       "ungrouped:\n  hosts:\n    a:\nweb:\n", "web1",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
        "ansible_python_interpreter: /usr/bin/python3}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: 10.0.0.9}\n",
        "web1"},
@@ -98,7 +97,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
        "ansible_python_interpreter: /usr/bin/python3}}, vars: {x: 1}}\n",
        "web2"},
       {"an empty group", "web:\n  hosts:\ndb:\n  hosts:\n    db1:\n", "Хосты:\n - db1 [:0] () @db\n",
-       "db1\n:0\n", "web:\n  hosts:\ndb:\n  hosts: {}\n", "db1",
+       "db1\n:0\n", "web:\n  hosts:\ndb:\n", "db1",
        "web:\n  hosts:\ndb:\n  hosts:\n    db1:\n      ansible_host: 10.0.0.9\n      ansible_port: 2222\n"
        "      ansible_user: deploy\n      ansible_python_interpreter: /usr/bin/python3\n",
        "db1"},

@@ -573,14 +573,21 @@ std::string dropGrouped(const std::string& content, const std::string& name) {
   return ReadFile(dir / "hosts.yml");
 }
 
-TEST(SpliceEmptied, AGroupKeepsItsHostsKey) {
+// The group stays, so that its vars and children still count; its hosts key
+// goes as one the tool would have added, and a group that held nothing else
+// goes back to its bare key.
+TEST(SpliceEmptied, AGroupStaysWithoutItsHostsKey) {
   runCases({
       {"a commented key line", "web:  # front\n  hosts:  # c\n    w1:\n      ansible_port: 1\ndb: ~\n",
        [](const std::string& in) { return dropGrouped(in, "w1"); }, "web:  # front\n  hosts:  # c\ndb: ~\n"},
       {"a flow table", "web:\n  hosts: {w1: ~}  # c\ndb: ~\n",
        [](const std::string& in) { return dropGrouped(in, "w1"); }, "web:\n  hosts: {}  # c\ndb: ~\n"},
       {"a block table", "web:\n  hosts:\n    w1:\ndb: ~\n",
-       [](const std::string& in) { return dropGrouped(in, "w1"); }, "web:\n  hosts: {}\ndb: ~\n"},
+       [](const std::string& in) { return dropGrouped(in, "w1"); }, "web:\ndb: ~\n"},
+      {"a group with vars", "web:\n  vars:\n    x: 1\n  hosts:\n    w1:\ndb: ~\n",
+       [](const std::string& in) { return dropGrouped(in, "w1"); }, "web:\n  vars:\n    x: 1\ndb: ~\n"},
+      {"a group under children", "all:\n  children:\n    web:\n      hosts:\n        w1:\n    db:\n",
+       [](const std::string& in) { return dropGrouped(in, "w1"); }, "all:\n  children:\n    web:\n    db:\n"},
   });
 }
 
