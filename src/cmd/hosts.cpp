@@ -69,7 +69,7 @@ std::unique_ptr<cli::Command> newCommandHostsList() {
   cmd->Aliases = {"ls"};
   cmd->Short = "список хостов";
   cmd->RunE = hostsListRunE;
-  cmd->Flags().String(&groupFlag, "group", 0, "", "только хосты группы (с её подгруппами)");
+  cmd->Flags().String(&groupFlag, "group", 0, "", "только хосты группы (с её подгруппами)").valueCompletion = GroupNameCompletion;
   return cmd;
 }
 
@@ -80,7 +80,7 @@ std::unique_ptr<cli::Command> newCommandHostsAdd() {
   cmd->Short = "добавить новый хост";
   cmd->Args = cli::MinimumNArgs<2>;
   cmd->RunE = hostsAddRunE;
-  cmd->Flags().String(&groupFlag, "group", 0, "", "добавить хост в группы (через запятую)");
+  cmd->Flags().String(&groupFlag, "group", 0, "", "добавить хост в группы (через запятую)").valueCompletion = GroupNameCompletion;
   return cmd;
 }
 
@@ -92,7 +92,7 @@ std::unique_ptr<cli::Command> newCommandHostsRemove() {
   cmd->Args = cli::ExactArgs<1>;
   cmd->RunE = hostsRemoveRunE;
   cmd->ValidArgsFunction = hostsRemoveValidateArgs;
-  cmd->Flags().String(&groupFlag, "group", 0, "", "удалить хост только из этих групп (через запятую)");
+  cmd->Flags().String(&groupFlag, "group", 0, "", "удалить хост только из этих групп (через запятую)").valueCompletion = GroupNameCompletion;
   return cmd;
 }
 

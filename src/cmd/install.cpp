@@ -56,7 +56,7 @@ std::unique_ptr<cli::Command> NewCommandInstall() {
   // The flag was defined just above, so marking it cannot fail.
   (void)flags.MarkFileNames("ansible-bin", {});
   flags.Bool(&generateOnly, "generate-only", 0, false, "только сгенерировать исполняемую команду");
-  flags.String(&target, "target", 0, "", "имя целевого хоста").valueCompletion = TargetCompletion;
+  flags.String(&target, "target", 0, "", "имя целевого хоста или группы").valueCompletion = TargetCompletion;
   flags.Bool(&check, "check", 0, false, "пробный запуск без изменений на хосте (ansible-playbook --check)");
   flags.Bool(&diff, "diff", 0, false, "показать изменения (ansible-playbook --diff)");
   return cmd;

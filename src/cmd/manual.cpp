@@ -9,9 +9,9 @@ cli::ManualText Manual(std::string date) {
   text.date = std::move(date);
   text.description = {
       "tamrosk prepares and drives Ansible workspaces (\"spaces\"): it creates a space with its first "
-      "server, scaffolds roles and registers them in the play, keeps the inventory's hosts and the "
-      "default target host, runs ansible-playbook on one host (or prints that command line), and offers "
-      "shell completion for bash, zsh, fish and PowerShell.",
+      "server, scaffolds roles and registers them in the play, keeps the inventory's hosts, groups and "
+      "the default target, runs ansible-playbook on a host or a group (or prints that command line), and "
+      "offers shell completion for bash, zsh, fish and PowerShell.",
       "A space is a directory holding an Ansible inventory, a playbook with a single play, roles, one "
       "variables file per host, three shell modules under library/ and the name of the default target "
       "host (see FILES). Every command except space create works on the space named by --workdir, the "

@@ -140,7 +140,7 @@ TEST_F(Install, CheckAndDiffFlags) {
       "      --diff                    показать изменения (ansible-playbook --diff)\n"
       "      --generate-only           только сгенерировать исполняемую команду\n"
       "  -h, --help                    help for install\n"
-      "      --target string           имя целевого хоста\n"
+      "      --target string           имя целевого хоста или группы\n"
       "\n"
       "Global Flags:\n"
       "      --verbose uint8    verbose mode (0-3) (default 1)\n"
@@ -154,7 +154,7 @@ TEST_F(Install, CheckAndDiffFlags) {
             "--diff\tпоказать изменения (ansible-playbook --diff)\n"
             "--generate-only\tтолько сгенерировать исполняемую команду\n"
             "--help\thelp for install\n"
-            "--target\tимя целевого хоста\n"
+            "--target\tимя целевого хоста или группы\n"
             ":4\n");
 }
 

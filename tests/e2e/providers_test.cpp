@@ -102,6 +102,11 @@ TEST(Providers, TargetsForInstallTargetAndSetDefault) {
       {{"__complete", "hosts", "set-default", ""}, all, 0},
       {{"__complete", "hosts", "set-default", "web1"}, "web10\n:4\n", 0},
       {{"__complete", "hosts", "set-default", "db:u"}, "db:ungrouped\n:4\n", 0},
+      // --group of the hosts commands: group names only, a list after ",".
+      {{"__complete", "hosts", "add", "n", "h", "--group", ""}, "all\ndb\ndbs2\nlocalhost\nungrouped\nweb\n:4\n", 0},
+      {{"__complete", "hosts", "add", "n", "h", "--group=web,d"}, "web,db\nweb,dbs2\n:4\n", 0},
+      {{"__complete", "hosts", "remove", "web2", "--group", "w"}, "web\n:4\n", 0},
+      {{"__complete", "hosts", "list", "--group", "l"}, "localhost\n:4\n", 0},
   };
   for (const auto& c : cases) {
     auto r = RunTamrosk(c.args, InDir(dir.path()));

@@ -212,9 +212,15 @@ done
 tmux_keys "clear" Enter
 tmux_keys -l "tamrosk install --target web:!db"
 tmux_keys Tab
-wait_for_screen 'db_main'
-check_eq "interactive fish: the listing of a pattern" 'web:!db  web:!db_main  web:!dbs' \
-	"$(tmux_screen | grep -F 'db_main' | sed 's/ *$//')"
+# fish may draw the pager more than once: the line is read until it is
+# complete or the wait runs out.
+listing=
+for ((i = 0; i < 100; i++)); do
+	listing=$(tmux_screen | grep -F 'db_main' | sed 's/ *$//')
+	[[ $listing == 'web:!db  web:!db_main  web:!dbs' ]] && break
+	sleep 0.1
+done
+check_eq "interactive fish: the listing of a pattern" 'web:!db  web:!db_main  web:!dbs' "$listing"
 tmux_stop
 
 finish

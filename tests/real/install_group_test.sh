@@ -125,14 +125,9 @@ make_group() {
 	local group=$1 name
 	shift
 	for name in "$@"; do
-		run hosts add "$name" "127.0.0.1:${port[$name]}" "$SSHD_USER"
-		require_ok hosts add "$name"
+		run hosts add "$name" "127.0.0.1:${port[$name]}" "$SSHD_USER" --group "$group"
+		require_ok hosts add "$name" --group "$group"
 	done
-	# after the --group flag lands: hosts add NAME ADDR --group web
-	{
-		printf '%s:\n  hosts:\n' "$group"
-		printf '    %s:\n' "$@"
-	} >>hosts.yml
 }
 
 cd "$tmp"
