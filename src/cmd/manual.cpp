@@ -49,9 +49,10 @@ cli::ManualText Manual(std::string date) {
       "tamrosk role create nginx",
       "tamrosk hosts add web 10.0.0.6:2222 deploy",
       "tamrosk hosts add v6 '[fe80::1]:2222'",
-      "tamrosk hosts add web2 10.0.0.7 deploy --group web",
-      "tamrosk hosts list --group web",
+      "tamrosk hosts add app1 10.0.0.7 deploy --group app",
+      "tamrosk hosts list --group app",
       "tamrosk install nginx --target web --generate-only",
+      "tamrosk install nginx --target app --generate-only",
       "source <(tamrosk completion bash)",
   };
   text.seeAlso = {"ansible-playbook(1)", "ansible-inventory(1)"};

@@ -10,8 +10,12 @@ export LC_ALL=C.UTF-8
 TAMROSK_BIN=$(realpath "$1")
 SOURCE_DIR=$(realpath "$2")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tamrosk-completion.XXXXXX")
-TMUX_SOCKET=tamrosk-completion-$$
-trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+# Each session gets a server of its own: a server told to stop may still be
+# going away when the next session starts, and a new session on its socket
+# then dies with it ("server exited unexpectedly").
+TMUX_SESSIONS=0
+TMUX_SOCKET=tamrosk-completion-$$-0
+trap 'for ((n = 0; n <= TMUX_SESSIONS; n++)); do tmux -L "tamrosk-completion-$$-$n" kill-server 2>/dev/null; done; rm -rf "$WORK"' EXIT
 FAILURES=0
 
 # Records a failed check with what was expected and what came.
@@ -123,6 +127,8 @@ make_space() {
 # with the given command line; tmux_keys types into it, tmux_screen prints
 # what it shows.
 tmux_start() {
+	TMUX_SESSIONS=$((TMUX_SESSIONS + 1))
+	TMUX_SOCKET=tamrosk-completion-$$-$TMUX_SESSIONS
 	tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -s main -x 120 -y 40 "$@"
 }
 tmux_keys() {
