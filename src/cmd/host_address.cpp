@@ -23,21 +23,12 @@ utils::Error badSshForm(std::string_view address) {
                       "ожидается ХОСТ, IPv6-адрес или [IPv6-адрес], порт задаётся флагом --port");
 }
 
-bool hasWhiteSpace(std::string_view text) {
-  while (!text.empty()) {
-    size_t len = 1;
-    if (utils::IsPythonSpace(utils::DecodeRune(text, &len))) return true;
-    text.remove_prefix(len);
-  }
-  return false;
-}
-
 // A host name or IPv4 address standing on its own or before ":PORT". The
 // characters refused would make the address mean something else to ssh or
 // to the reader of the inventory; ":" never reaches here.
 utils::Error checkHost(std::string_view address, std::string_view host) {
   if (host.empty()) return utils::Error(prefix(address) + "перед портом не указан хост");
-  if (host.find_first_of("[]/,") != std::string_view::npos || hasWhiteSpace(host)) {
+  if (host.find_first_of("[]/,") != std::string_view::npos || utils::HasPythonSpace(host)) {
     return utils::Error(prefix(address) +
                         "хост не может содержать \"[\", \"]\", \"/\", \",\" и пробельные символы");
   }

@@ -109,13 +109,10 @@ std::unique_ptr<cli::Command> newCommandHostsDefault() {
 }  // namespace
 
 cli::Completion hostsRemoveValidateArgs(cli::Command&, const cli::Args&, std::string_view toComplete) {
-  auto workDir = ResolveWorkDir();
-  if (!workDir) ExitWithProviderError(workDir.error());
-  auto config = types::ReadHosts(*workDir);
-  if (!config) ExitWithProviderError(config.error());
+  const types::tHostsConfig config = ReadInventoryOrExit();
   cli::Completion completion;
   // Every host of every group once, in the order `hosts list` shows them.
-  for (const types::TInventoryHost& host : types::InventoryHosts(*config)) {
+  for (const types::TInventoryHost& host : types::InventoryHosts(config)) {
     if (host.Name.starts_with(toComplete) && cli::CanBeTypedBack(host.Name))
       completion.candidates.push_back(std::string(host.Name));
   }

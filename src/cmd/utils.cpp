@@ -44,17 +44,15 @@ cli::Completion ArgRoleCompletion(cli::Command&, const cli::Args&, std::string_v
   return completion;
 }
 
-namespace {
-
-// The inventory of the work directory, or the end of the process the way a
-// provider fails.
-types::tHostsConfig readInventoryOrExit() {
+types::tHostsConfig ReadInventoryOrExit() {
   auto workDir = ResolveWorkDir();
   if (!workDir) ExitWithProviderError(workDir.error());
   auto config = types::ReadHosts(*workDir);
   if (!config) ExitWithProviderError(config.error());
   return std::move(config).value();
 }
+
+namespace {
 
 // Every group Ansible has for the inventory: the two it always makes and
 // those the file names.
@@ -76,7 +74,7 @@ std::vector<std::string_view> sortedGroupNames(const types::tHostsConfig& config
 }  // namespace
 
 cli::Completion TargetCompletion(cli::Command&, const cli::Args&, std::string_view toComplete) {
-  const types::tHostsConfig config = readInventoryOrExit();
+  const types::tHostsConfig config = ReadInventoryOrExit();
   const std::vector<std::string_view> groups = sortedGroupNames(config);
   // The hosts come in host-name order already: a merge keeps a request on
   // a large inventory from sorting it again.
@@ -92,7 +90,7 @@ cli::Completion TargetCompletion(cli::Command&, const cli::Args&, std::string_vi
 }
 
 cli::Completion GroupNameCompletion(cli::Command&, const cli::Args&, std::string_view toComplete) {
-  const types::tHostsConfig config = readInventoryOrExit();
+  const types::tHostsConfig config = ReadInventoryOrExit();
   return {ContinueTypedName(SplitNameList(toComplete), sortedGroupNames(config)), cli::kDirectiveNoFileComp};
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/command.h"
 #include "space_worker/space_worker.h"
+#include "types/hosts.h"
 #include "utils/error.h"
 
 namespace cmd {
@@ -49,6 +50,10 @@ cli::Completion GroupNameCompletion(cli::Command& cmd, const cli::Args& args, st
 
 // Ends the process the way a candidate provider reports its failure.
 [[noreturn]] void ExitWithProviderError(const utils::Error& err);
+
+// The inventory of the work directory for a candidate provider, or the end
+// of the process the way a provider fails.
+types::tHostsConfig ReadInventoryOrExit();
 
 // Command constructors of the groups, in the order the root adds them.
 std::unique_ptr<cli::Command> NewCommandSpace();

@@ -18,7 +18,6 @@
 #include "utils/filesystem.h"
 #include "utils/path.h"
 #include "utils/quote.h"
-#include "yaml/unicode_letters.h"
 
 namespace space_worker {
 namespace {
@@ -55,20 +54,6 @@ bool knownGroup(const types::tHostsConfig& config, const std::string& group) {
   return group == "all" || group == "ungrouped" || config.Groups.count(group) > 0;
 }
 
-// Whether Ansible takes name as a group without a warning: letters of any
-// script, digits and "_", not starting with a digit.
-bool groupNameValid(const std::string& name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-  std::string_view rest = name;
-  while (!rest.empty()) {
-    size_t len = 1;
-    const int rune = utils::DecodeRune(rest, &len);
-    if (!(rune == '_' || (rune >= '0' && rune <= '9') || yaml::IsLetter(rune))) return false;
-    rest.remove_prefix(len);
-  }
-  return true;
-}
-
 // A group a host is to join: an existing one of any name, or a new one
 // whose name Ansible takes and that no host has.
 utils::Error checkJoinGroup(const types::tHostsConfig& config, const std::string& host, const std::string& group) {
@@ -76,7 +61,7 @@ utils::Error checkJoinGroup(const types::tHostsConfig& config, const std::string
   if (group == host || config.Grouped.count(group) || config.Ungrouped.Hosts.count(group))
     return utils::Error("Недопустимое имя группы " + utils::Quote(group) + ": в hosts.yml так называется хост " +
                         utils::Quote(group) + ", и Ansible не отличил бы группу от него");
-  if (!groupNameValid(group))
+  if (!IsAnsibleGroupName(group))
     return utils::Error("Недопустимое имя группы " + utils::Quote(group) +
                         ": Ansible принимает в имени группы только буквы, цифры и \"_\", и имя не может "
                         "начинаться с цифры");

@@ -48,25 +48,6 @@ std::string variableSafeName(const std::string& name) {
   return safe;
 }
 
-bool hasWhiteSpace(const std::string& text) {
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    size_t len = 1;
-    if (utils::IsPythonSpace(utils::DecodeRune(rest, &len))) return true;
-    rest.remove_prefix(len);
-  }
-  return false;
-}
-
-bool isUtf8(std::string_view text) {
-  while (!text.empty()) {
-    size_t len = 1;
-    if (utils::DecodeRune(text, &len) < 0) return false;
-    text.remove_prefix(len);
-  }
-  return true;
-}
-
 // An IPv6 address that Ansible's host pattern keeps whole. It splits two
 // valid forms at their colons all the same: seven groups before a final
 // "::" and six groups before an IPv4 part without any "::".
@@ -112,7 +93,7 @@ utils::Error CheckNewRoleName(const std::string& name) {
 }
 
 utils::Error CheckInstallRoleName(const std::string& name) {
-  const bool special = hasWhiteSpace(name) || name.find_first_of("=\"'\\") != std::string::npos ||
+  const bool special = utils::HasPythonSpace(name) || name.find_first_of("=\"'\\") != std::string::npos ||
                        name.find("{{") != std::string::npos || name.find("{%") != std::string::npos ||
                        name.find("{#") != std::string::npos;
   if (!special) return {};
@@ -143,10 +124,10 @@ utils::Error CheckNewHostName(const std::string& name) {
   const std::string prefix = "Недопустимое имя хоста " + utils::Quote(name) + ": ";
   // Such a key can only be written as binary data, and Ansible then reads
   // no host of the inventory at all.
-  if (!isUtf8(name)) {
+  if (!utils::IsUtf8(name)) {
     return utils::Error(prefix + "имя не в кодировке UTF-8, Ansible не прочтёт инвентарь с таким именем");
   }
-  if (hasWhiteSpace(name)) {
+  if (utils::HasPythonSpace(name)) {
     return utils::Error(prefix +
                         "имя не может содержать пробельные символы и переводы строк, в шаблоне хостов "
                         "Ansible они разделяют имена");
@@ -177,6 +158,17 @@ utils::Error CheckNewHostName(const std::string& name) {
                         "списком хостов и регулярное выражение");
   }
   return {};
+}
+
+bool IsAnsibleGroupName(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  std::string_view rest = name;
+  while (!rest.empty()) {
+    size_t len = 1;
+    if (!isVariableRune(utils::DecodeRune(rest, &len))) return false;
+    rest.remove_prefix(len);
+  }
+  return true;
 }
 
 }  // namespace space_worker

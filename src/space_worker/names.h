@@ -49,4 +49,8 @@ utils::Error CheckHostFileName(const std::string& name);
 // inventory can still be listed and removed.
 utils::Error CheckNewHostName(const std::string& name);
 
+// Whether Ansible takes name as a new group without a warning: letters of
+// any script, digits and "_", not starting with a digit.
+bool IsAnsibleGroupName(const std::string& name);
+
 }  // namespace space_worker

@@ -121,4 +121,22 @@ bool IsPythonSpace(int rune) {
          rune == 0x202f || rune == 0x205f || rune == 0x3000;
 }
 
+bool HasPythonSpace(std::string_view text) {
+  while (!text.empty()) {
+    size_t len = 1;
+    if (IsPythonSpace(DecodeRune(text, &len))) return true;
+    text.remove_prefix(len);
+  }
+  return false;
+}
+
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    size_t len = 1;
+    if (DecodeRune(text, &len) < 0) return false;
+    text.remove_prefix(len);
+  }
+  return true;
+}
+
 }  // namespace utils

@@ -27,6 +27,13 @@ int DecodeRune(std::string_view text, size_t* len);
 // separators U+001C to U+001F, and the Unicode spaces and line breaks.
 bool IsPythonSpace(int rune);
 
+// Whether text holds such white space anywhere (a byte that is not UTF-8 is
+// none).
+bool HasPythonSpace(std::string_view text);
+
+// Whether text is UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+
 // Whether a code point is shown as it is by Quote.
 bool IsPrintRune(int rune);
 

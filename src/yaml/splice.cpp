@@ -14,21 +14,12 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool validUtf8(std::string_view v) {
-  for (size_t i = 0; i < v.size();) {
-    size_t len = 1;
-    if (utils::DecodeRune(v.substr(i), &len) < 0) return false;
-    i += len;
-  }
-  return true;
-}
-
 // A scalar for a flow context: the writer's form where it fits on one line
 // and holds no flow indicator; quotes otherwise.
 std::string flowScalar(const Node& n) {
   if (n.style == Style::Plain) return std::string(n.Text());  // numbers and booleans the caller made
   const std::string_view v = n.Text();
-  if (!validUtf8(v)) return "!!binary " + EncodeBase64(v);
+  if (!utils::IsUtf8(v)) return "!!binary " + EncodeBase64(v);
   ScalarText t = FormatAuto(v, 0);
   if (!t.block) {
     const char first = t.text.empty() ? '\0' : t.text.front();
