@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "types/ansible_values.h"
@@ -22,14 +23,20 @@ struct AnsibleGroup {
   std::string name;
   std::vector<uint32_t> children;  // indices into AnsibleInventory::groups, in Ansible's order
   std::vector<uint32_t> parents;   // the same
-  std::vector<uint32_t> hosts;     // its own hosts, indices into AnsibleInventory::hosts, in Ansible's order
+  // Its own hosts, indices into AnsibleInventory::hosts, in Ansible's
+  // order. all's are the hosts written under all.hosts; every host is a
+  // member of all all the same.
+  std::vector<uint32_t> hosts;
   std::vector<AnsibleVar> vars;    // as its vars tables set them, in document order
   int depth = 0;                   // as Ansible counts it: all is 0, a child one more than its deepest parent
 };
 
 struct AnsibleHost {
   std::string name;
-  std::vector<AnsibleVar> vars;   // its own definitions' variables, in document order
+  // Its own definitions' variables, in document order; a port written in
+  // the host's name (web:2222) is its first, ansible_port, when the name
+  // that brings the host in carries one.
+  std::vector<AnsibleVar> vars;
   std::vector<uint32_t> groups;   // groups whose own hosts it is, in the order it joined them
 };
 
@@ -37,10 +44,25 @@ struct AnsibleInventory {
   std::shared_ptr<const yaml::Document> document;  // what the vars point into
   std::vector<AnsibleGroup> groups;                // groups[0] is all, groups[1] ungrouped
   std::vector<AnsibleHost> hosts;                  // in order of first appearance
+  // Values made by the reader, not read: the ports of host names.
+  std::shared_ptr<const yaml::Document> made;
+  // What Ansible warns about and passes over (a group that is no mapping,
+  // an unknown key in a group), in Russian, without the "[warning] " prefix.
+  std::vector<std::string> warnings;
 };
 
 // Reads hosts.yml of dir as Ansible's YAML inventory reader does. A file
 // that reader would not take is an error, never an empty inventory.
 utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir);
+// The same over a document already parsed.
+utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document);
+
+// The index of the group called name, or -1.
+int FindAnsibleGroup(const AnsibleInventory& inventory, std::string_view name);
+
+// The text of `ansible-inventory --graph` for the group at index group
+// (0 for all): the group, its children depth first, then its own hosts;
+// all lists no hosts of its own.
+std::string AnsibleGraph(const AnsibleInventory& inventory, uint32_t group);
 
 }  // namespace types
