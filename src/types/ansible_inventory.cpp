@@ -67,10 +67,10 @@ class HostIndex {
   size_t count_ = 0;
 };
 
-std::string lineOf(const yaml::Node& node) { return "строка " + std::to_string(node.line) + ": "; }
+std::string lineOf(const yaml::Node& node) { return "строка " + std::to_string(node.line); }
 
 utils::Error refuse(const yaml::Node& at, const std::string& what) {
-  return utils::Error(std::string(kRefused) + lineOf(at) + what);
+  return utils::Error(std::string(kRefused) + lineOf(at) + ": " + what);
 }
 
 bool isNull(const yaml::Node& node) {
@@ -225,8 +225,13 @@ class Builder {
 
   utils::Result<AnsibleInventory> Build() {
     const yaml::Node* root = inv_.document->root;
-    if (root == nullptr || isNull(*root))
-      return utils::Error(std::string(kRefused) + "в файле нет ни одной группы");
+    // A file without a document is an empty inventory to Ansible (its INI
+    // reader takes it); "---" alone is an empty document, which it refuses.
+    if (root == nullptr) {
+      if (auto err = reconcile()) return err;
+      return std::move(inv_);
+    }
+    if (isNull(*root)) return refuse(*root, "в файле нет ни одной группы");
     if (!root->Target()->IsMapping()) return refuse(*root, "вместо групп (отображения) в начале файла " + kindOf(*root));
     for (const AnsiblePair& pair : AnsiblePairs(*root)) {
       auto group = groupName(*pair.key);
@@ -338,16 +343,24 @@ class Builder {
         continue;
       }
       if (isNull(s)) continue;
-      if (!s.IsMapping())
+      // A text stands for a mapping of that one key to nothing: hosts: web1
+      // is the host web1.
+      std::vector<AnsiblePair> pairs;
+      if (s.IsMapping()) {
+        pairs = AnsiblePairs(s);
+      } else if (isText(s)) {
+        pairs.push_back({&s, nothing()});
+      } else {
         return refuse(*pair.value, section + " группы " + utils::Quote(name) + " должны быть отображением, а это " +
                                        kindOf(s));
+      }
       if (section == "vars") {
         std::vector<AnsibleVar>& vars = inv_.groups[group].vars;
-        for (const AnsiblePair& var : AnsiblePairs(s)) vars.push_back({AnsibleName(*var.key), var.value});
+        for (const AnsiblePair& var : pairs) vars.push_back({AnsibleName(*var.key), var.value});
       } else if (section == "children") {
-        if (auto err = readChildren(group, s)) return err;
+        if (auto err = readChildren(group, pairs)) return err;
       } else {
-        if (auto err = readHosts(group, s)) return err;
+        if (auto err = readHosts(group, pairs)) return err;
       }
     }
     return {};
@@ -355,8 +368,8 @@ class Builder {
 
   // A child is read whole before it joins its parent, as Ansible does: a
   // loop is found at the parent that closes it.
-  utils::Error readChildren(uint32_t parent, const yaml::Node& children) {
-    for (const AnsiblePair& pair : AnsiblePairs(children)) {
+  utils::Error readChildren(uint32_t parent, const std::vector<AnsiblePair>& children) {
+    for (const AnsiblePair& pair : children) {
       auto name = groupName(*pair.key);
       if (!name) return name.error();
       uint32_t child = 0;
@@ -374,17 +387,18 @@ class Builder {
     return {};
   }
 
-  utils::Error readHosts(uint32_t group, const yaml::Node& hosts) {
+  utils::Error readHosts(uint32_t group, const std::vector<AnsiblePair>& hosts) {
     std::vector<std::string> names;
-    for (const AnsiblePair& pair : AnsiblePairs(hosts)) {
+    for (const AnsiblePair& pair : hosts) {
       const yaml::Node& key = *pair.key->Target();
       if (!isText(key))
         return refuse(key, "имя хоста " + utils::Quote(key.Text()) + " не текст; такое имя нужно взять в кавычки");
       const yaml::Node& value = *pair.value->Target();
-      if (!isNull(value) && !value.IsMapping())
+      if (!value.IsMapping() && !isEmpty(value))
         return refuse(*pair.value, "переменные хоста " + utils::Quote(key.Text()) +
                                        " должны быть отображением, а это " + kindOf(value));
       std::string text = AnsibleName(key);
+      if (text.empty()) return refuse(key, "у хоста пустое имя");
       const HostPattern pattern = splitPort(text);
       names.clear();
       if (pattern.name.find('[') == std::string_view::npos) {
@@ -410,6 +424,23 @@ class Builder {
       }
     }
     return {};
+  }
+
+  // Whether Ansible takes value for a host without variables: whatever
+  // Python counts as false (nothing, "", 0, false, an empty list).
+  bool isEmpty(const yaml::Node& value) {
+    if (isNull(value)) return true;
+    if (value.IsSequence()) return value.Children().empty();
+    if (!value.IsScalar()) return false;
+    json_.clear();
+    AppendAnsibleJson(json_, value, 0);
+    return json_ == "\"\"" || json_ == "0" || json_ == "0.0" || json_ == "-0.0" || json_ == "false";
+  }
+
+  // The value of a key given without one.
+  const yaml::Node* nothing() {
+    if (nothing_ == nullptr) nothing_ = made_->NewScalar("", yaml::Style::Plain);
+    return nothing_;
   }
 
   const yaml::Node* portNode(std::string_view digits) {
@@ -475,6 +506,7 @@ class Builder {
   std::unordered_map<std::string, uint32_t> groupAt_;
   std::shared_ptr<yaml::Document> made_;
   std::string json_;
+  const yaml::Node* nothing_ = nullptr;
 };
 
 void graphLine(std::string& out, int level, std::string_view text) {
