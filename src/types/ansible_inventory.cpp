@@ -231,7 +231,7 @@ class Builder {
       if (auto err = reconcile()) return err;
       return std::move(inv_);
     }
-    if (isNull(*root)) return refuse(*root, "в файле нет ни одной группы");
+    if (isNull(*root)) return utils::Error(std::string(kRefused) + "в файле нет ни одной группы");
     if (!root->Target()->IsMapping()) return refuse(*root, "вместо групп (отображения) в начале файла " + kindOf(*root));
     for (const AnsiblePair& pair : AnsiblePairs(*root)) {
       auto group = groupName(*pair.key);
