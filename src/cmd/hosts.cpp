@@ -89,7 +89,7 @@ std::unique_ptr<cli::Command> newCommandHostsGraph() {
   auto cmd = std::make_unique<cli::Command>();
   cmd->Use = "graph [group]";
   cmd->Aliases = {"tree"};
-  cmd->Short = "дерево групп и хостов, как его видит Ansible";
+  cmd->Short = "дерево групп и хостов";
   cmd->Args = cli::MaximumNArgs<1>;
   cmd->RunE = hostsGraphRunE;
   cmd->ValidArgsFunction = hostsGraphValidateArgs;
