@@ -406,8 +406,6 @@ class Builder {
       } else if (auto err = expandRanges(pattern.name, {}, names)) {
         return refuse(key, "имя хоста " + utils::Quote(text) + ": " + err.message());
       }
-      std::vector<AnsiblePair> vars;
-      if (value.IsMapping()) vars = AnsiblePairs(value);
       for (std::string& name : names) {
         uint32_t host = hostAt_.Find(name);
         if (host == HostIndex::kMissing) {
@@ -416,11 +414,10 @@ class Builder {
           inv_.hosts.back().name = std::move(name);
           hostAt_.Add(host);
           // A port in the name counts only where the host first appears.
-          if (!pattern.port.empty()) inv_.hosts[host].vars.push_back({"ansible_port", portNode(pattern.port)});
+          if (!pattern.port.empty()) inv_.hosts[host].definitions.push_back(portMapping(pattern.port));
         }
         join(host, group);
-        std::vector<AnsibleVar>& own = inv_.hosts[host].vars;
-        for (const AnsiblePair& var : vars) own.push_back({AnsibleName(*var.key), var.value});
+        if (value.IsMapping()) inv_.hosts[host].definitions.push_back(&value);
       }
     }
     return {};
@@ -438,14 +435,18 @@ class Builder {
   }
 
   // The value of a key given without one.
-  const yaml::Node* nothing() {
+  yaml::Node* nothing() {
     if (nothing_ == nullptr) nothing_ = made_->NewScalar("", yaml::Style::Plain);
     return nothing_;
   }
 
-  const yaml::Node* portNode(std::string_view digits) {
+  // {ansible_port: digits}, the port read as the number it is.
+  const yaml::Node* portMapping(std::string_view digits) {
     while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-    return made_->NewScalar(digits, yaml::Style::Plain);
+    if (portKey_ == nullptr) portKey_ = made_->NewScalar("ansible_port", yaml::Style::Plain);
+    yaml::Node* mapping = made_->NewNode(yaml::Kind::Mapping);
+    made_->SetChildren(mapping, {portKey_, made_->NewScalar(digits, yaml::Style::Plain)});
+    return mapping;
   }
 
   // What Ansible settles once the file is read: groups without a parent go
@@ -506,7 +507,8 @@ class Builder {
   std::unordered_map<std::string, uint32_t> groupAt_;
   std::shared_ptr<yaml::Document> made_;
   std::string json_;
-  const yaml::Node* nothing_ = nullptr;
+  yaml::Node* nothing_ = nullptr;
+  yaml::Node* portKey_ = nullptr;
 };
 
 void graphLine(std::string& out, int level, std::string_view text) {
@@ -528,6 +530,14 @@ void graphGroup(std::string& out, const AnsibleInventory& inv, uint32_t group, i
 }
 
 }  // namespace
+
+std::vector<AnsibleVar> HostVars(const AnsibleHost& host) {
+  std::vector<AnsibleVar> vars;
+  for (const yaml::Node* definition : host.definitions) {
+    for (const AnsiblePair& pair : AnsiblePairs(*definition)) vars.push_back({AnsibleName(*pair.key), pair.value});
+  }
+  return vars;
+}
 
 utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document) {
   return Builder(std::move(document)).Build();

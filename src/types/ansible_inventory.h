@@ -33,11 +33,15 @@ struct AnsibleGroup {
 
 struct AnsibleHost {
   std::string name;
-  // Its own definitions' variables, in document order; a port written in
-  // the host's name (web:2222) is its first, ansible_port, when the name
-  // that brings the host in carries one.
-  std::vector<AnsibleVar> vars;
-  std::vector<uint32_t> groups;   // groups whose own hosts it is, in the order it joined them
+  std::vector<uint32_t> groups;  // groups whose own hosts it is, in the order it joined them
+  // Its definitions that set variables, in document order: the mappings
+  // under its name in hosts tables (read them with AnsiblePairs, or take
+  // them all at once with HostVars). A port written in the name
+  // (web:2222) is a made mapping {ansible_port: 2222} before the others,
+  // when the name that brings the host in carries one. Kept as mappings,
+  // not variables: a large inventory has several variables a host, and a
+  // list of them per host would cost more than the document itself.
+  std::vector<const yaml::Node*> definitions;
 };
 
 struct AnsibleInventory {
@@ -50,6 +54,10 @@ struct AnsibleInventory {
   // an unknown key in a group), in Russian, without the "[warning] " prefix.
   std::vector<std::string> warnings;
 };
+
+// The variables of host's definitions, in document order; of a name set
+// twice both, the later one last (Ansible keeps the later value).
+std::vector<AnsibleVar> HostVars(const AnsibleHost& host);
 
 // Reads hosts.yml of dir as Ansible's YAML inventory reader does. A file
 // that reader would not take is an error, never an empty inventory.

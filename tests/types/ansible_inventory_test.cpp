@@ -43,7 +43,7 @@ std::string shape(const AnsibleInventory& inv) {
   }
   for (const AnsibleHost& h : inv.hosts) {
     std::vector<std::string> vars;
-    for (const AnsibleVar& v : h.vars) vars.push_back(v.name + "=" + std::string(v.value->Target()->Text()));
+    for (const AnsibleVar& v : HostVars(h)) vars.push_back(v.name + "=" + std::string(v.value->Target()->Text()));
     out += h.name + " groups=" + groups(h.groups) + " vars=" + joined(vars) + "\n";
   }
   return out;
@@ -147,7 +147,7 @@ TEST(AnsibleInventory, HostPatterns) {
     std::vector<std::string> hosts;
     for (const AnsibleHost& h : inv->hosts) {
       std::string port;
-      for (const AnsibleVar& v : h.vars) {
+      for (const AnsibleVar& v : HostVars(h)) {
         if (v.name == "ansible_port") port = v.value->Text();
       }
       hosts.push_back(h.name + "=" + port);
