@@ -151,6 +151,9 @@ bool parseInt(std::string_view s, long long* out) {
   return true;
 }
 
+// More names than this from one pattern is a mistake, not an inventory.
+constexpr size_t kMaxRangeHosts = 1000000;
+
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // Expands the ranges of a host name ("web[01:03]", "db-[a:c]", several in
@@ -159,6 +162,7 @@ constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNO
 utils::Error expandRanges(std::string_view text, std::string prefix, std::vector<std::string>& out) {
   const size_t open = text.find('[');
   if (open == std::string_view::npos) {
+    if (out.size() == kMaxRangeHosts) return utils::Error("диапазоны дают больше миллиона имён");
     out.push_back(prefix.append(text));
     return {};
   }
@@ -197,7 +201,8 @@ utils::Error expandRanges(std::string_view text, std::string prefix, std::vector
         return utils::Error("у диапазона с нулями впереди начало и конец должны быть одной длины");
       width = begin.size();
     }
-    if ((e - b) / step > 10000000) return utils::Error("диапазон слишком велик");
+    if ((e - b) / step > static_cast<long long>(kMaxRangeHosts))
+      return utils::Error("диапазоны дают больше миллиона имён");
     for (long long i = b; step > 0 ? i <= e : i >= e; i += step) {
       std::string v = std::to_string(i);
       if (v.size() < width) v.insert(0, width - v.size(), '0');
