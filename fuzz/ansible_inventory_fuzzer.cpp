@@ -15,7 +15,9 @@
 
 namespace {
 
-bool has(const std::vector<uint32_t>& list, uint32_t x) { return std::find(list.begin(), list.end(), x) != list.end(); }
+bool has(const std::vector<uint32_t>& list, uint32_t x) {
+  return std::find(list.begin(), list.end(), x) != list.end();
+}
 
 }  // namespace
 
@@ -24,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!doc) return 0;
   auto inv = types::BuildAnsibleInventory(std::move(*doc));
   if (!inv) return 0;
-  if (inv->groups.size() < 2 || inv->groups[0].name != "all" || inv->groups[1].name != "ungrouped") std::abort();
+  if (inv->groups.size() < 2 || inv->groups[0].name != "all" || inv->groups[1].name != "ungrouped")
+    std::abort();
   for (uint32_t g = 0; g < inv->groups.size(); ++g) {
     const types::AnsibleGroup& group = inv->groups[g];
     if ((g == 0) != group.parents.empty()) std::abort();
@@ -39,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ungroupedUnderGroup = inv->groups[1].parents.size() > 1;
   for (uint32_t h = 0; h < inv->hosts.size(); ++h) {
     const types::AnsibleHost& host = inv->hosts[h];
-    if (!ungroupedUnderGroup && std::none_of(host.groups.begin(), host.groups.end(), [](uint32_t g) { return g > 0; }))
+    if (!ungroupedUnderGroup &&
+        std::none_of(host.groups.begin(), host.groups.end(), [](uint32_t g) { return g > 0; }))
       std::abort();
     for (uint32_t g : host.groups) {
       if (!has(inv->groups[g].hosts, h)) std::abort();

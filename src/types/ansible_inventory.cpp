@@ -48,7 +48,9 @@ class HostIndex {
   static constexpr uint32_t kMissing = UINT32_MAX;
 
  private:
-  size_t slot(std::string_view name) const { return std::hash<std::string_view>{}(name) & (slots_.size() - 1); }
+  size_t slot(std::string_view name) const {
+    return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
+  }
   void put(uint32_t place) {
     size_t i = slot(hosts_[place].name);
     while (slots_[i] != kMissing) i = (i + 1) & (slots_.size() - 1);
@@ -126,7 +128,8 @@ HostPattern splitPort(std::string_view text) {
   const size_t colon = text.rfind(':');
   if (colon == std::string_view::npos || !allDigits(text.substr(colon + 1))) return {text, {}};
   const std::string_view head = text.substr(0, colon), port = text.substr(colon + 1);
-  if (head.size() >= 2 && head.front() == '[' && head.back() == ']') return {head.substr(1, head.size() - 2), port};
+  if (head.size() >= 2 && head.front() == '[' && head.back() == ']')
+    return {head.substr(1, head.size() - 2), port};
   if (looksLikeHostName(head)) return {head, port};
   return {text, {}};
 }
@@ -185,7 +188,8 @@ utils::Error expandRanges(std::string_view text, std::string prefix, std::vector
     return utils::Error("шаг диапазона не число");
   if (step == 0) return utils::Error("шаг диапазона не может быть нулём");
   std::vector<std::string> values;
-  const bool letters = begin.size() == 1 && end.size() == 1 && kLetters.find(begin[0]) != std::string_view::npos &&
+  const bool letters = begin.size() == 1 && end.size() == 1 &&
+                       kLetters.find(begin[0]) != std::string_view::npos &&
                        kLetters.find(end[0]) != std::string_view::npos;
   if (letters) {
     const long long b = static_cast<long long>(kLetters.find(begin[0]));
@@ -237,7 +241,8 @@ class Builder {
       return std::move(inv_);
     }
     if (isNull(*root)) return utils::Error(std::string(kRefused) + "в файле нет ни одной группы");
-    if (!root->Target()->IsMapping()) return refuse(*root, "вместо групп (отображения) в начале файла " + kindOf(*root));
+    if (!root->Target()->IsMapping())
+      return refuse(*root, "вместо групп (отображения) в начале файла " + kindOf(*root));
     for (const AnsiblePair& pair : AnsiblePairs(*root)) {
       auto group = groupName(*pair.key);
       if (!group) return group.error();
@@ -306,12 +311,14 @@ class Builder {
 
   utils::Error addChild(uint32_t parent, uint32_t child, const yaml::Node& at) {
     AnsibleGroup& p = inv_.groups[parent];
-    if (parent == child) return refuse(at, "группа " + utils::Quote(p.name) + " не может быть своей же подгруппой");
+    if (parent == child)
+      return refuse(at, "группа " + utils::Quote(p.name) + " не может быть своей же подгруппой");
     if (std::find(p.children.begin(), p.children.end(), child) != p.children.end()) return {};
     // all stands above every group, even before it is made their parent.
     if (child == kAll || isAncestor(child, parent))
       return refuse(at, "группа " + utils::Quote(inv_.groups[child].name) + " в children группы " +
-                            utils::Quote(p.name) + " замыкает круг: " + utils::Quote(p.name) + " уже входит в неё");
+                            utils::Quote(p.name) + " замыкает круг: " + utils::Quote(p.name) +
+                            " уже входит в неё");
     p.children.push_back(child);
     inv_.groups[child].parents.push_back(parent);
     return {};
@@ -326,8 +333,8 @@ class Builder {
 
   // Reads a group's value. A value that is neither a mapping nor empty is
   // passed over with a warning and makes no group (at stays unset, false).
-  utils::Error readGroup(const std::string& name, const yaml::Node& key, const yaml::Node& value, uint32_t* at,
-                         bool* made = nullptr) {
+  utils::Error readGroup(const std::string& name, const yaml::Node& key, const yaml::Node& value,
+                         uint32_t* at, bool* made = nullptr) {
     const yaml::Node& v = *value.Target();
     if (!isNull(v) && !v.IsMapping()) {
       inv_.warnings.push_back("Ansible пропускает группу " + utils::Quote(name) + " (" + lineOf(key) +
@@ -343,8 +350,9 @@ class Builder {
       const std::string section = AnsibleName(*pair.key);
       const yaml::Node& s = *pair.value->Target();
       if (section != "vars" && section != "children" && section != "hosts") {
-        inv_.warnings.push_back("Ansible пропускает ключ " + utils::Quote(section) + " группы " + utils::Quote(name) +
-                                " (" + lineOf(*pair.key) + "): в группе бывают только vars, children и hosts");
+        inv_.warnings.push_back("Ansible пропускает ключ " + utils::Quote(section) + " группы " +
+                                utils::Quote(name) + " (" + lineOf(*pair.key) +
+                                "): в группе бывают только vars, children и hosts");
         continue;
       }
       if (isNull(s)) continue;
@@ -356,8 +364,8 @@ class Builder {
       } else if (isText(s)) {
         pairs.push_back({&s, nothing()});
       } else {
-        return refuse(*pair.value, section + " группы " + utils::Quote(name) + " должны быть отображением, а это " +
-                                       kindOf(s));
+        return refuse(*pair.value, section + " группы " + utils::Quote(name) +
+                                       " должны быть отображением, а это " + kindOf(s));
       }
       if (section == "vars") {
         std::vector<AnsibleVar>& vars = inv_.groups[group].vars;
@@ -396,8 +404,10 @@ class Builder {
     std::vector<std::string> names;
     for (const AnsiblePair& pair : hosts) {
       const yaml::Node& key = *pair.key->Target();
+      if (isNull(key)) return refuse(key, "у хоста нет имени");
       if (!isText(key))
-        return refuse(key, "имя хоста " + utils::Quote(key.Text()) + " не текст; такое имя нужно взять в кавычки");
+        return refuse(key,
+                      "имя хоста " + utils::Quote(key.Text()) + " не текст; такое имя нужно взять в кавычки");
       const yaml::Node& value = *pair.value->Target();
       if (!value.IsMapping() && !isEmpty(value))
         return refuse(*pair.value, "переменные хоста " + utils::Quote(key.Text()) +
@@ -472,7 +482,8 @@ class Builder {
     for (uint32_t h = 0; h < inv_.hosts.size(); ++h) {
       std::vector<uint32_t>& groups = inv_.hosts[h].groups;
       const bool inUngrouped = std::find(groups.begin(), groups.end(), kUngrouped) != groups.end();
-      const bool inOther = std::any_of(groups.begin(), groups.end(), [](uint32_t g) { return g > kUngrouped; });
+      const bool inOther =
+          std::any_of(groups.begin(), groups.end(), [](uint32_t g) { return g > kUngrouped; });
       if (inUngrouped && (inOther || ungroupedUnderGroup)) {
         groups.erase(std::find(groups.begin(), groups.end(), kUngrouped));
         left = true;
@@ -495,7 +506,8 @@ class Builder {
   // down from all, taken in an order where parents come first.
   void setDepths() {
     std::vector<uint32_t> waiting(inv_.groups.size());
-    for (uint32_t g = 0; g < inv_.groups.size(); ++g) waiting[g] = static_cast<uint32_t>(inv_.groups[g].parents.size());
+    for (uint32_t g = 0; g < inv_.groups.size(); ++g)
+      waiting[g] = static_cast<uint32_t>(inv_.groups[g].parents.size());
     std::vector<uint32_t> ready{kAll};
     while (!ready.empty()) {
       const uint32_t g = ready.back();
@@ -539,7 +551,8 @@ void graphGroup(std::string& out, const AnsibleInventory& inv, uint32_t group, i
 std::vector<AnsibleVar> HostVars(const AnsibleHost& host) {
   std::vector<AnsibleVar> vars;
   for (const yaml::Node* definition : host.definitions) {
-    for (const AnsiblePair& pair : AnsiblePairs(*definition)) vars.push_back({AnsibleName(*pair.key), pair.value});
+    for (const AnsiblePair& pair : AnsiblePairs(*definition))
+      vars.push_back({AnsibleName(*pair.key), pair.value});
   }
   return vars;
 }

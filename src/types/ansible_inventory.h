@@ -27,8 +27,8 @@ struct AnsibleGroup {
   // order. all's are the hosts written under all.hosts; every host is a
   // member of all all the same.
   std::vector<uint32_t> hosts;
-  std::vector<AnsibleVar> vars;    // as its vars tables set them, in document order
-  int depth = 0;                   // as Ansible counts it: all is 0, a child one more than its deepest parent
+  std::vector<AnsibleVar> vars;  // as its vars tables set them, in document order
+  int depth = 0;                 // as Ansible counts it: all is 0, a child one more than its deepest parent
 };
 
 struct AnsibleHost {

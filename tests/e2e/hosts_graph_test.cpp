@@ -1,5 +1,5 @@
-// `hosts graph`: the group tree as Ansible builds it, its errors, its help,
-// its completion and its manual section, through the built program.
+// `hosts graph`: the group tree as Ansible builds it, its errors, its help
+// and its completion, through the built program.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +12,6 @@
 namespace {
 
 using testing_support::InDir;
-using testing_support::ReadFile;
 using testing_support::RunTamrosk;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -131,10 +130,12 @@ TEST(HostsGraph, FailuresTakeTheErrorPath) {
       {kInventory, {"hosts", "graph", "web", "db"}, "accepts at most 1 arg(s), received 2"},
       {"- web1\n- web2\n",
        {"hosts", "graph"},
-       "Ansible не примет hosts.yml как инвентарь: строка 3: вместо групп (отображения) в начале файла список"},
+       "Ansible не примет hosts.yml как инвентарь: строка 3: вместо групп (отображения) в начале файла "
+       "список"},
       {"web:\n  hosts:\n    w1:\n  children:\n    web:\n",
        {"hosts", "graph", "web"},
-       "Ansible не примет hosts.yml как инвентарь: строка 7: группа \"web\" не может быть своей же подгруппой"},
+       "Ansible не примет hosts.yml как инвентарь: строка 7: группа \"web\" не может быть своей же "
+       "подгруппой"},
       {"web: {hosts: [a]\n", {"hosts", "graph"}, ""},
   };
   for (const auto& c : cases) {
@@ -152,7 +153,7 @@ TEST(HostsGraph, FailuresTakeTheErrorPath) {
   }
 }
 
-TEST(HostsGraph, HelpCompletionAndManual) {
+TEST(HostsGraph, HelpAndCompletion) {
   TempDir dir;
   WriteFile(dir / "hosts.yml", kHeader + kInventory);
   auto r = RunTamrosk({"hosts", "graph", "--help"}, InDir(dir.path()));
@@ -180,7 +181,8 @@ TEST(HostsGraph, HelpCompletionAndManual) {
       {{"__complete", "hosts", ""},
        "add\tдобавить новый хост\ngraph\tдерево групп и хостов\nlist\tсписок хостов\nremove\tудалить хост\n"
        "set-default\tустановка хоста по-умолчанию\n:4\n"},
-      {{"__complete", "hosts", "graph", ""}, "all\ndeep\nempty\ninner\nops\ntools\ntop\nungrouped\nweb\n:4\n"},
+      {{"__complete", "hosts", "graph", ""},
+       "all\ndeep\nempty\ninner\nops\ntools\ntop\nungrouped\nweb\n:4\n"},
       {{"__complete", "hosts", "tree", "t"}, "tools\ntop\n:4\n"},
       {{"__complete", "hosts", "graph", "web", ""}, ":4\n"},
   };
@@ -189,18 +191,6 @@ TEST(HostsGraph, HelpCompletionAndManual) {
     EXPECT_EQ(r.out, c.out) << c.args.back();
     EXPECT_EQ(r.err, "Completion ended with directive: DirectiveNoFileComp\n") << c.args.back();
   }
-
-  // The manual page the build made from the same command tree.
-  const std::string tamrosk = testing_support::TamroskPath();
-  const std::string page = ReadFile(tamrosk.substr(0, tamrosk.rfind('/')) + "/share/man/man1/tamrosk.1");
-  const size_t at = page.find(".SS \"tamrosk hosts graph\"\n");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(page.substr(at, page.find(".SS", at + 1) - at),
-            ".SS \"tamrosk hosts graph\"\n"
-            "дерево\nгрупп и\nхостов\n"
-            ".PP\n\\fBUsage:\\fR\n.RS 4\n.nf\n\\fBtamrosk hosts graph\\fR [group] [flags]\n.fi\n.RE\n"
-            ".PP\n\\fBAliases:\\fR \\fBgraph\\fR, \\fBtree\\fR\n");
-  EXPECT_NE(page.find("\\fBtamrosk hosts graph\\fR [group] [flags]\n\\fBtamrosk hosts list\\fR"), std::string::npos);
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 // depths, variables in document order, host patterns, and the files
 // Ansible's YAML inventory reader refuses. The expected shapes are what the
 // real ansible-inventory prints for the same files.
+#include "types/ansible_inventory.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "types/ansible_inventory.h"
 #include "yaml/reader.h"
 
 namespace types {
@@ -43,7 +44,8 @@ std::string shape(const AnsibleInventory& inv) {
   }
   for (const AnsibleHost& h : inv.hosts) {
     std::vector<std::string> vars;
-    for (const AnsibleVar& v : HostVars(h)) vars.push_back(v.name + "=" + std::string(v.value->Target()->Text()));
+    for (const AnsibleVar& v : HostVars(h))
+      vars.push_back(v.name + "=" + std::string(v.value->Target()->Text()));
     out += h.name + " groups=" + groups(h.groups) + " vars=" + joined(vars) + "\n";
   }
   return out;
@@ -92,8 +94,10 @@ TEST(AnsibleInventory, UngroupedAsAnsibleSettlesIt) {
     const char* file;
     const char* ungrouped;
   } cases[] = {
-      {"all:\n  hosts: {b: , a: }\nungrouped:\n  hosts: {c: , a: }\n", "@ungrouped 1 children= parents=all hosts=c,a,b"},
-      {"ungrouped:\n  hosts: {a: , b: }\nweb:\n  hosts: {a: }\n", "@ungrouped 1 children= parents=all hosts=b"},
+      {"all:\n  hosts: {b: , a: }\nungrouped:\n  hosts: {c: , a: }\n",
+       "@ungrouped 1 children= parents=all hosts=c,a,b"},
+      {"ungrouped:\n  hosts: {a: , b: }\nweb:\n  hosts: {a: }\n",
+       "@ungrouped 1 children= parents=all hosts=b"},
       {"web:\n  children:\n    ungrouped:\n      hosts: {a: }\nall:\n  hosts: {b: }\n",
        "@ungrouped 2 children= parents=all,web hosts=b"},
       {"web:\n", "@ungrouped 1 children= parents=all hosts="},
@@ -184,15 +188,17 @@ TEST(AnsibleInventory, WhatAnsibleTakesAnyway) {
             "b groups=db vars=\n"
             "c groups=db vars=\n"
             "d groups=db vars=\n");
-  EXPECT_EQ(joined(inv->warnings),
-            "Ansible пропускает ключ \"other\" группы \"db\" (строка 7): в группе бывают только vars, children и "
-            "hosts,Ansible пропускает группу \"bad\" (строка 8): это не отображение");
+  EXPECT_EQ(
+      joined(inv->warnings),
+      "Ansible пропускает ключ \"other\" группы \"db\" (строка 7): в группе бывают только vars, children и "
+      "hosts,Ansible пропускает группу \"bad\" (строка 8): это не отображение");
 
   for (const char* empty : {"", "# nothing here\n", "\n\n"}) {
     auto none = build(empty);
     ASSERT_TRUE(none) << empty;
-    EXPECT_EQ(shape(*none),
-              "@all 0 children=ungrouped parents= hosts= vars=\n@ungrouped 1 children= parents=all hosts= vars=\n");
+    EXPECT_EQ(
+        shape(*none),
+        "@all 0 children=ungrouped parents= hosts= vars=\n@ungrouped 1 children= parents=all hosts= vars=\n");
   }
 }
 
@@ -208,7 +214,8 @@ TEST(AnsibleInventory, FilesAnsibleRefuses) {
       {"web:\n  hosts: [a]\n", "строка 2: hosts группы \"web\" должны быть отображением, а это список"},
       {"web:\n  vars: [a]\n", "строка 2: vars группы \"web\" должны быть отображением, а это список"},
       {"web:\n  children: [a]\n", "строка 2: children группы \"web\" должны быть отображением, а это список"},
-      {"web:\n  hosts:\n    a: [1]\n", "строка 3: переменные хоста \"a\" должны быть отображением, а это список"},
+      {"web:\n  hosts:\n    a: [1]\n",
+       "строка 3: переменные хоста \"a\" должны быть отображением, а это список"},
       {"web:\n  hosts:\n    a: {b: 1}\n  children:\n    c: [1]\n",
        "строка 5: группа \"c\" в children группы \"web\" нигде не задана"},
       {"a: {children: {b: {children: {a: }}}}\n",
@@ -220,14 +227,18 @@ TEST(AnsibleInventory, FilesAnsibleRefuses) {
       {"~: {hosts: {a: }}\n", "строка 1: у группы нет имени"},
       {"'': {hosts: {a: }}\n", "строка 1: у группы пустое имя"},
       {"web: {hosts: {'': }}\n", "строка 1: у хоста пустое имя"},
-      {"web: {hosts: {'h[1:3:0]': }}\n", "строка 1: имя хоста \"h[1:3:0]\": шаг диапазона не может быть нулём"},
+      {"web: {hosts: {~: }}\n", "строка 1: у хоста нет имени"},
+      {"web: {hosts: {'h[1:3:0]': }}\n",
+       "строка 1: имя хоста \"h[1:3:0]\": шаг диапазона не может быть нулём"},
       {"web: {hosts: {'h[1-3]': }}\n",
        "строка 1: имя хоста \"h[1-3]\": диапазон пишется как [начало:конец] или [начало:конец:шаг]"},
       {"web: {hosts: {'h[1:]': }}\n", "строка 1: имя хоста \"h[1:]\": у диапазона нет конца"},
-      {"web: {hosts: {'h[aa:bc]': }}\n", "строка 1: имя хоста \"h[aa:bc]\": начало диапазона не число и не буква"},
+      {"web: {hosts: {'h[aa:bc]': }}\n",
+       "строка 1: имя хоста \"h[aa:bc]\": начало диапазона не число и не буква"},
       {"web: {hosts: {'h[1:x]': }}\n", "строка 1: имя хоста \"h[1:x]\": конец диапазона не число и не буква"},
       {"web: {hosts: {'h[01:3]': }}\n",
-       "строка 1: имя хоста \"h[01:3]\": у диапазона с нулями впереди начало и конец должны быть одной длины"},
+       "строка 1: имя хоста \"h[01:3]\": у диапазона с нулями впереди начало и конец должны быть одной "
+       "длины"},
       {"web: {hosts: {'h[': }}\n", "строка 1: имя хоста \"h[\": в имени не закрыта скобка диапазона \"[\""},
       {"web: {hosts: {'h[0:1000][0:1000]': }}\n",
        "строка 1: имя хоста \"h[0:1000][0:1000]\": диапазоны дают больше миллиона имён"},
@@ -242,8 +253,9 @@ TEST(AnsibleInventory, FilesAnsibleRefuses) {
 // The graph of one group or of all: children depth first, then own hosts;
 // all lists no hosts of its own; a group under two parents shows twice.
 TEST(AnsibleInventory, Graph) {
-  auto inv = build("a:\n  hosts: {h1: }\n  children:\n    b:\n      hosts: {h2: }\nc:\n  children:\n    b:\n"
-                   "all:\n  hosts: {h3: , h1: }\n");
+  auto inv = build(
+      "a:\n  hosts: {h1: }\n  children:\n    b:\n      hosts: {h2: }\nc:\n  children:\n    b:\n"
+      "all:\n  hosts: {h3: , h1: }\n");
   ASSERT_TRUE(inv);
   EXPECT_EQ(AnsibleGraph(*inv, 0),
             "@all:\n  |--@ungrouped:\n  |  |--h3\n  |--@a:\n  |  |--@b:\n  |  |  |--h2\n  |  |--h1\n"
