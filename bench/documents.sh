@@ -40,6 +40,7 @@ cd "$work/sp"
 
 floor "bare libyaml parse of hosts.yml" hosts.yml
 report "hosts list" hosts.yml "$bin" hosts list
+report "hosts graph" hosts.yml "$bin" hosts graph
 report "__complete hosts remove ''" hosts.yml "$bin" __complete hosts remove ''
 # Each run starts from the original file (its copy, some milliseconds,
 # counts too).

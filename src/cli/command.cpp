@@ -292,6 +292,11 @@ utils::Error CheckMinimumArgs(int n, const Args& args) {
                       std::to_string(args.size()));
 }
 
+utils::Error CheckMaximumArgs(int n, const Args& args) {
+  if (args.size() <= static_cast<size_t>(n)) return {};
+  return utils::Error("accepts at most " + std::to_string(n) + " arg(s), received " + std::to_string(args.size()));
+}
+
 utils::Error NoArgs(Command& cmd, const Args& args) {
   if (args.empty()) return {};
   return utils::Error("unknown command " + utils::Quote(args[0]) + " for " + utils::Quote(cmd.CommandPath()));

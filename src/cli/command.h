@@ -164,6 +164,7 @@ utils::Error ShowHelp(Command& cmd, const Args& args);
 // Standard argument checks.
 utils::Error CheckExactArgs(int n, const Args& args);
 utils::Error CheckMinimumArgs(int n, const Args& args);
+utils::Error CheckMaximumArgs(int n, const Args& args);
 template <int N>
 utils::Error ExactArgs(Command&, const Args& args) {
   return CheckExactArgs(N, args);
@@ -171,6 +172,10 @@ utils::Error ExactArgs(Command&, const Args& args) {
 template <int N>
 utils::Error MinimumNArgs(Command&, const Args& args) {
   return CheckMinimumArgs(N, args);
+}
+template <int N>
+utils::Error MaximumNArgs(Command&, const Args& args) {
+  return CheckMaximumArgs(N, args);
 }
 utils::Error NoArgs(Command& cmd, const Args& args);
 

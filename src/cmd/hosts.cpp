@@ -36,6 +36,18 @@ utils::Error hostsListRunE(cli::Command&, const cli::Args&) {
   return worker->ListHosts(groupFlag);
 }
 
+utils::Error hostsGraphRunE(cli::Command&, const cli::Args& args) {
+  auto worker = NewWorkerFromFlags();
+  if (!worker) return worker.error();
+  return worker->GraphHosts(args.empty() ? std::string() : args[0]);
+}
+
+// One group, so nothing more once it is given.
+cli::Completion hostsGraphValidateArgs(cli::Command& cmd, const cli::Args& args, std::string_view toComplete) {
+  if (!args.empty()) return {{}, cli::kDirectiveNoFileComp};
+  return GroupNameCompletion(cmd, args, toComplete);
+}
+
 utils::Error hostsAddRunE(cli::Command&, const cli::Args& args) {
   // The port is read before anything else: a bad one touches no file.
   auto address = ParseHostAddress(args[1]);
@@ -70,6 +82,17 @@ std::unique_ptr<cli::Command> newCommandHostsList() {
   cmd->Short = "список хостов";
   cmd->RunE = hostsListRunE;
   cmd->Flags().String(&groupFlag, "group", 0, "", "только хосты группы (с её подгруппами)").valueCompletion = GroupNameCompletion;
+  return cmd;
+}
+
+std::unique_ptr<cli::Command> newCommandHostsGraph() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->Use = "graph [group]";
+  cmd->Aliases = {"tree"};
+  cmd->Short = "дерево групп и хостов";
+  cmd->Args = cli::MaximumNArgs<1>;
+  cmd->RunE = hostsGraphRunE;
+  cmd->ValidArgsFunction = hostsGraphValidateArgs;
   return cmd;
 }
 
@@ -128,6 +151,7 @@ std::unique_ptr<cli::Command> NewCommandHosts() {
   cmd->AddCommand(newCommandHostsAdd());
   cmd->AddCommand(newCommandHostsRemove());
   cmd->AddCommand(newCommandHostsDefault());
+  cmd->AddCommand(newCommandHostsGraph());
   return cmd;
 }
 

@@ -10,7 +10,7 @@ cli::ManualText Manual(std::string date) {
   text.description = {
       "tamrosk prepares and drives Ansible workspaces (\"spaces\"): it creates a space with its first "
       "server, scaffolds roles and registers them in the play, keeps the inventory's hosts, groups and "
-      "the default target, runs ansible-playbook on a host or a group (or prints that command line), and "
+      "the default target, shows the group tree as Ansible builds it, runs ansible-playbook on a host or a group (or prints that command line), and "
       "offers shell completion for bash, zsh, fish and PowerShell.",
       "A space is a directory holding an Ansible inventory, a playbook with a single play, roles, one "
       "variables file per host, three shell modules under library/ and the name of the default target "
@@ -51,6 +51,7 @@ cli::ManualText Manual(std::string date) {
       "tamrosk hosts add v6 '[fe80::1]:2222'",
       "tamrosk hosts add app1 10.0.0.7 deploy --group app",
       "tamrosk hosts list --group app",
+      "tamrosk hosts graph app",
       "tamrosk install nginx --target web --generate-only",
       "tamrosk install nginx --target app --generate-only",
       "source <(tamrosk completion bash)",

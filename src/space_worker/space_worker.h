@@ -32,6 +32,9 @@ struct SpaceWorker {
                         const std::string& user, const std::vector<std::string>& groups = {});
   // With groups, the host leaves the host tables of those only.
   utils::Error HostRemove(const std::string& name, const std::vector<std::string>& groups = {});
+  // The group tree as `ansible-inventory --graph [group]` prints it; all
+  // without a group.
+  utils::Error GraphHosts(const std::string& group = {});
   utils::Error SetDefaultHost(const std::string& name);
   utils::Result<std::string> GetDefaultHost();
 

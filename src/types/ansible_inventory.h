@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "types/ansible_values.h"
@@ -22,25 +23,54 @@ struct AnsibleGroup {
   std::string name;
   std::vector<uint32_t> children;  // indices into AnsibleInventory::groups, in Ansible's order
   std::vector<uint32_t> parents;   // the same
-  std::vector<uint32_t> hosts;     // its own hosts, indices into AnsibleInventory::hosts, in Ansible's order
-  std::vector<AnsibleVar> vars;    // as its vars tables set them, in document order
-  int depth = 0;                   // as Ansible counts it: all is 0, a child one more than its deepest parent
+  // Its own hosts, indices into AnsibleInventory::hosts, in Ansible's
+  // order. all's are the hosts written under all.hosts; every host is a
+  // member of all all the same.
+  std::vector<uint32_t> hosts;
+  std::vector<AnsibleVar> vars;  // as its vars tables set them, in document order
+  int depth = 0;                 // as Ansible counts it: all is 0, a child one more than its deepest parent
 };
 
 struct AnsibleHost {
   std::string name;
-  std::vector<AnsibleVar> vars;   // its own definitions' variables, in document order
-  std::vector<uint32_t> groups;   // groups whose own hosts it is, in the order it joined them
+  std::vector<uint32_t> groups;  // groups whose own hosts it is, in the order it joined them
+  // Its definitions that set variables, in document order: the mappings
+  // under its name in hosts tables (read them with AnsiblePairs, or take
+  // them all at once with HostVars). A port written in the name
+  // (web:2222) is a made mapping {ansible_port: 2222} before the others,
+  // when the name that brings the host in carries one. Kept as mappings,
+  // not variables: a large inventory has several variables a host, and a
+  // list of them per host would cost more than the document itself.
+  std::vector<const yaml::Node*> definitions;
 };
 
 struct AnsibleInventory {
   std::shared_ptr<const yaml::Document> document;  // what the vars point into
   std::vector<AnsibleGroup> groups;                // groups[0] is all, groups[1] ungrouped
   std::vector<AnsibleHost> hosts;                  // in order of first appearance
+  // Values made by the reader, not read: the ports of host names.
+  std::shared_ptr<const yaml::Document> made;
+  // What Ansible warns about and passes over (a group that is no mapping,
+  // an unknown key in a group), in Russian, without the "[warning] " prefix.
+  std::vector<std::string> warnings;
 };
+
+// The variables of host's definitions, in document order; of a name set
+// twice both, the later one last (Ansible keeps the later value).
+std::vector<AnsibleVar> HostVars(const AnsibleHost& host);
 
 // Reads hosts.yml of dir as Ansible's YAML inventory reader does. A file
 // that reader would not take is an error, never an empty inventory.
 utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir);
+// The same over a document already parsed.
+utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document);
+
+// The index of the group called name, or -1.
+int FindAnsibleGroup(const AnsibleInventory& inventory, std::string_view name);
+
+// The text of `ansible-inventory --graph` for the group at index group
+// (0 for all): the group, its children depth first, then its own hosts;
+// all lists no hosts of its own.
+std::string AnsibleGraph(const AnsibleInventory& inventory, uint32_t group);
 
 }  // namespace types

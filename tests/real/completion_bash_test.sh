@@ -254,6 +254,12 @@ check_eq "real: install --target with a prefix" $'reply:web\nreply:web1\nreply:w
 	"$(bash_complete "$SCRIPT" "tamrosk install nginx --target w")"
 check_eq "real: hosts set-default offers the groups and the hosts" "$targets" \
 	"$(bash_complete "$SCRIPT" "tamrosk hosts set-default ")"
+check_eq "real: hosts subcommands" "$(printf '%s\n' 'reply:add          (добавить новый хост)' \
+	'reply:graph        (дерево групп и хостов)' 'reply:list         (список хостов)' \
+	'reply:remove       (удалить хост)' 'reply:set-default  (установка хоста по-умолчанию)')" \
+	"$(bash_complete "$SCRIPT" "tamrosk hosts ")"
+check_eq "real: hosts graph offers the groups" $'reply:all\nreply:db_main\nreply:dbs\nreply:ungrouped\nreply:web' \
+	"$(bash_complete "$SCRIPT" "tamrosk hosts graph ")"
 # A pattern: readline replaces only the text after the last ":", so that
 # much is left out of each candidate; a comma is no word break and stays
 # as typed; "!" and "&" are escaped for the line.

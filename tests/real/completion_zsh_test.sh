@@ -211,6 +211,14 @@ for how in source fpath; do
 	check_eq "real ($how): hosts set-default offers the groups and the hosts" \
 		"$(printf '%s\n' '% tamrosk hosts set-default' "$targets")" \
 		"$(zsh_tab "tamrosk hosts set-default " "web2")"
+	check_eq "real ($how): hosts subcommands" "$(printf '%s\n' '% tamrosk hosts' \
+		'add          -- добавить новый хост' 'graph        -- дерево групп и хостов' \
+		'list         -- список хостов' 'remove       -- удалить хост' \
+		'set-default  -- установка хоста по-умолчанию')" \
+		"$(zsh_tab "tamrosk hosts " "set-default")"
+	check_eq "real ($how): hosts graph offers the groups" \
+		$'% tamrosk hosts graph\nall        db_main    dbs        ungrouped  web' \
+		"$(zsh_tab "tamrosk hosts graph " "web")"
 	# A pattern: each candidate holds the whole pattern, quoted for the line;
 	# what TAB puts there (typed, shown after TAB, the limit printed when
 	# the line runs) reaches the program as the pattern meant.

@@ -1,0 +1,54 @@
+// Arbitrary bytes as hosts.yml read the way Ansible builds its inventory:
+// the build ends with an inventory or an error, and an inventory holds
+// together: all and ungrouped first, every link known from both ends,
+// every child deeper than each parent, every host in ungrouped or some
+// other group (unless ungrouped stands under a group, which takes its
+// hosts out of it), and a graph for every group.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "types/ansible_inventory.h"
+#include "yaml/reader.h"
+
+namespace {
+
+bool has(const std::vector<uint32_t>& list, uint32_t x) {
+  return std::find(list.begin(), list.end(), x) != list.end();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto doc = yaml::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!doc) return 0;
+  auto inv = types::BuildAnsibleInventory(std::move(*doc));
+  if (!inv) return 0;
+  if (inv->groups.size() < 2 || inv->groups[0].name != "all" || inv->groups[1].name != "ungrouped")
+    std::abort();
+  for (uint32_t g = 0; g < inv->groups.size(); ++g) {
+    const types::AnsibleGroup& group = inv->groups[g];
+    if ((g == 0) != group.parents.empty()) std::abort();
+    for (uint32_t c : group.children) {
+      if (!has(inv->groups[c].parents, g) || inv->groups[c].depth <= group.depth) std::abort();
+    }
+    for (uint32_t h : group.hosts) {
+      if (!has(inv->hosts[h].groups, g)) std::abort();
+    }
+    if (types::AnsibleGraph(*inv, g).rfind("@" + group.name + ":\n", 0) != 0) std::abort();
+  }
+  const bool ungroupedUnderGroup = inv->groups[1].parents.size() > 1;
+  for (uint32_t h = 0; h < inv->hosts.size(); ++h) {
+    const types::AnsibleHost& host = inv->hosts[h];
+    if (!ungroupedUnderGroup &&
+        std::none_of(host.groups.begin(), host.groups.end(), [](uint32_t g) { return g > 0; }))
+      std::abort();
+    for (uint32_t g : host.groups) {
+      if (!has(inv->groups[g].hosts, h)) std::abort();
+    }
+    types::HostVars(host);
+  }
+  return 0;
+}

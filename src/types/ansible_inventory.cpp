@@ -1,0 +1,583 @@
+// Building the inventory the way Ansible's YAML inventory reader builds it.
+// The rules here were learnt from the real ansible-inventory on many small
+// files; each one says what Ansible does, since that is what it has to match.
+#include "types/ansible_inventory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "utils/path.h"
+#include "utils/quote.h"
+#include "yaml/reader.h"
+
+namespace types {
+namespace {
+
+constexpr uint32_t kAll = 0;
+constexpr uint32_t kUngrouped = 1;
+constexpr std::string_view kRefused = "Ansible не примет hosts.yml как инвентарь: ";
+
+// Host names to their places in the host list: open addressing over the
+// places alone, so that a large inventory pays four bytes a slot and no copy
+// of a name.
+class HostIndex {
+ public:
+  explicit HostIndex(const std::vector<AnsibleHost>& hosts) : hosts_(hosts) {}
+
+  // The place of name, or kMissing.
+  uint32_t Find(std::string_view name) const {
+    if (slots_.empty()) return kMissing;
+    for (size_t i = slot(name);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == kMissing || hosts_[slots_[i]].name == name) return slots_[i];
+    }
+  }
+  // Records that the host at place is called by its name, which is not in
+  // the index yet.
+  void Add(uint32_t place) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    put(place);
+    ++count_;
+  }
+
+  static constexpr uint32_t kMissing = UINT32_MAX;
+
+ private:
+  size_t slot(std::string_view name) const {
+    return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
+  }
+  void put(uint32_t place) {
+    size_t i = slot(hosts_[place].name);
+    while (slots_[i] != kMissing) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = place;
+  }
+  void grow() {
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), kMissing);
+    for (uint32_t place : old) {
+      if (place != kMissing) put(place);
+    }
+  }
+
+  const std::vector<AnsibleHost>& hosts_;
+  std::vector<uint32_t> slots_;
+  size_t count_ = 0;
+};
+
+std::string lineOf(const yaml::Node& node) { return "строка " + std::to_string(node.line); }
+
+utils::Error refuse(const yaml::Node& at, const std::string& what) {
+  return utils::Error(std::string(kRefused) + lineOf(at) + ": " + what);
+}
+
+bool isNull(const yaml::Node& node) {
+  const yaml::Node& n = *node.Target();
+  if (!n.IsScalar() || !n.Tag().empty()) return n.Tag() == "tag:yaml.org,2002:null";
+  if (n.style != yaml::Style::Plain && n.style != yaml::Style::Auto) return false;
+  const std::string_view t = n.Text();
+  return t.empty() || t == "~" || t == "null" || t == "Null" || t == "NULL";
+}
+
+// One host name with what its pattern says: a range of names, a port.
+struct HostPattern {
+  std::string_view name;  // the part that may hold ranges
+  std::string_view port;  // digits, or empty
+};
+
+bool isNameByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool allDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether text is a host name Ansible would read a ":port" after: labels of
+// letters, digits, "_" and "-" (not first) joined by single dots, ranges
+// allowed anywhere.
+bool looksLikeHostName(std::string_view text) {
+  if (text.empty() || text.front() == '-' || text.front() == '.' || text.back() == '.' || text.back() == '-')
+    return false;
+  char prev = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '[') {
+      const size_t close = text.find(']', i);
+      if (close == std::string_view::npos) return false;
+      i = close;
+      prev = ']';
+      continue;
+    }
+    if (c == '.' && prev == '.') return false;
+    if (!isNameByte(c) && c != '-' && c != '.') return false;
+    prev = c;
+  }
+  return true;
+}
+
+// Ansible reads "web:2222" as the host web with port 2222 and "[fe80::1]:22"
+// as fe80::1 with port 22; any other colon belongs to the name (an IPv6
+// address, or text Ansible takes as it is).
+HostPattern splitPort(std::string_view text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || !allDigits(text.substr(colon + 1))) return {text, {}};
+  const std::string_view head = text.substr(0, colon), port = text.substr(colon + 1);
+  if (head.size() >= 2 && head.front() == '[' && head.back() == ']')
+    return {head.substr(1, head.size() - 2), port};
+  if (looksLikeHostName(head)) return {head, port};
+  return {text, {}};
+}
+
+std::string_view trimSpaces(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool parseInt(std::string_view s, long long* out) {
+  s = trimSpaces(s);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (!allDigits(s) || s.size() > 15) return false;
+  long long v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  *out = negative ? -v : v;
+  return true;
+}
+
+// More names than this from one pattern is a mistake, not an inventory.
+constexpr size_t kMaxRangeHosts = 1000000;
+
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// Expands the ranges of a host name ("web[01:03]", "db-[a:c]", several in
+// one name), as Ansible does: the first range outermost, numbers keeping
+// the width of a zero-padded start, letters a-z then A-Z.
+utils::Error expandRanges(std::string_view text, std::string prefix, std::vector<std::string>& out) {
+  const size_t open = text.find('[');
+  if (open == std::string_view::npos) {
+    if (out.size() == kMaxRangeHosts) return utils::Error("диапазоны дают больше миллиона имён");
+    out.push_back(prefix.append(text));
+    return {};
+  }
+  const size_t close = text.find(']', open);
+  if (close == std::string_view::npos) return utils::Error("в имени не закрыта скобка диапазона \"[\"");
+  const std::string_view inner = text.substr(open + 1, close - open - 1);
+  std::vector<std::string_view> parts;
+  for (size_t from = 0;;) {
+    const size_t c = inner.find(':', from);
+    parts.push_back(inner.substr(from, c == std::string_view::npos ? std::string_view::npos : c - from));
+    if (c == std::string_view::npos) break;
+    from = c + 1;
+  }
+  if (parts.size() != 2 && parts.size() != 3)
+    return utils::Error("диапазон пишется как [начало:конец] или [начало:конец:шаг]");
+  const std::string_view begin = trimSpaces(parts[0]), end = trimSpaces(parts[1]);
+  if (end.empty()) return utils::Error("у диапазона нет конца");
+  long long step = 1;
+  if (parts.size() == 3 && !trimSpaces(parts[2]).empty() && !parseInt(parts[2], &step))
+    return utils::Error("шаг диапазона не число");
+  if (step == 0) return utils::Error("шаг диапазона не может быть нулём");
+  std::vector<std::string> values;
+  const bool letters = begin.size() == 1 && end.size() == 1 &&
+                       kLetters.find(begin[0]) != std::string_view::npos &&
+                       kLetters.find(end[0]) != std::string_view::npos;
+  if (letters) {
+    const long long b = static_cast<long long>(kLetters.find(begin[0]));
+    const long long e = static_cast<long long>(kLetters.find(end[0]));
+    for (long long i = b; step > 0 ? i <= e : i >= e; i += step) values.emplace_back(1, kLetters[i]);
+  } else {
+    long long b = 0, e = 0;
+    if (!begin.empty() && !parseInt(begin, &b)) return utils::Error("начало диапазона не число и не буква");
+    if (!parseInt(end, &e)) return utils::Error("конец диапазона не число и не буква");
+    size_t width = 0;
+    if (begin.size() > 1 && begin[0] == '0') {
+      if (begin.size() != end.size())
+        return utils::Error("у диапазона с нулями впереди начало и конец должны быть одной длины");
+      width = begin.size();
+    }
+    if ((e - b) / step > static_cast<long long>(kMaxRangeHosts))
+      return utils::Error("диапазоны дают больше миллиона имён");
+    for (long long i = b; step > 0 ? i <= e : i >= e; i += step) {
+      std::string v = std::to_string(i);
+      if (v.size() < width) v.insert(0, width - v.size(), '0');
+      values.push_back(std::move(v));
+    }
+  }
+  prefix.append(text.substr(0, open));
+  for (const std::string& v : values) {
+    if (auto err = expandRanges(text.substr(close + 1), prefix + v, out)) return err;
+  }
+  return {};
+}
+
+class Builder {
+ public:
+  explicit Builder(std::shared_ptr<const yaml::Document> document) : hostAt_(inv_.hosts) {
+    inv_.document = std::move(document);
+    made_ = std::make_shared<yaml::Document>();
+    inv_.made = made_;
+    addGroup("all");
+    addGroup("ungrouped");
+    inv_.groups[kAll].children.push_back(kUngrouped);
+    inv_.groups[kUngrouped].parents.push_back(kAll);
+  }
+
+  utils::Result<AnsibleInventory> Build() {
+    const yaml::Node* root = inv_.document->root;
+    // A file without a document is an empty inventory to Ansible (its INI
+    // reader takes it); "---" alone is an empty document, which it refuses.
+    if (root == nullptr) {
+      if (auto err = reconcile()) return err;
+      return std::move(inv_);
+    }
+    if (isNull(*root)) return utils::Error(std::string(kRefused) + "в файле нет ни одной группы");
+    if (!root->Target()->IsMapping())
+      return refuse(*root, "вместо групп (отображения) в начале файла " + kindOf(*root));
+    for (const AnsiblePair& pair : AnsiblePairs(*root)) {
+      auto group = groupName(*pair.key);
+      if (!group) return group.error();
+      uint32_t at = 0;
+      if (auto err = readGroup(*group, *pair.key, *pair.value, &at)) return err;
+    }
+    if (auto err = reconcile()) return err;
+    return std::move(inv_);
+  }
+
+ private:
+  static std::string kindOf(const yaml::Node& node) {
+    const yaml::Node& n = *node.Target();
+    if (n.IsSequence()) return "список";
+    if (n.IsMapping()) return "отображение";
+    return "значение " + utils::Quote(n.Text());
+  }
+
+  // Whether Ansible reads the scalar as text: names of other types (1, yes,
+  // null) are refused, as Ansible refuses them.
+  bool isText(const yaml::Node& node) {
+    const yaml::Node& n = *node.Target();
+    if (!n.IsScalar()) return false;
+    if (n.Tag().empty() && (n.style == yaml::Style::SingleQuoted || n.style == yaml::Style::DoubleQuoted))
+      return true;
+    json_.clear();
+    AppendAnsibleJson(json_, n, 0);
+    return !json_.empty() && json_[0] == '"';
+  }
+
+  utils::Result<std::string> groupName(const yaml::Node& key) {
+    if (isNull(key)) return refuse(key, "у группы нет имени");
+    if (!isText(key))
+      return refuse(key, "имя группы " + utils::Quote(key.Target()->Text()) +
+                             " не текст; такое имя нужно взять в кавычки");
+    std::string name = AnsibleName(key);
+    if (name.empty()) return refuse(key, "у группы пустое имя");
+    return name;
+  }
+
+  uint32_t addGroup(const std::string& name) {
+    auto [it, added] = groupAt_.try_emplace(name, static_cast<uint32_t>(inv_.groups.size()));
+    if (added) {
+      inv_.groups.emplace_back();
+      inv_.groups.back().name = name;
+    }
+    return it->second;
+  }
+
+  bool isAncestor(uint32_t group, uint32_t of) const {
+    std::vector<uint32_t> todo{of};
+    std::vector<bool> seen(inv_.groups.size());
+    while (!todo.empty()) {
+      const uint32_t g = todo.back();
+      todo.pop_back();
+      for (uint32_t p : inv_.groups[g].parents) {
+        if (p == group) return true;
+        if (!seen[p]) {
+          seen[p] = true;
+          todo.push_back(p);
+        }
+      }
+    }
+    return false;
+  }
+
+  utils::Error addChild(uint32_t parent, uint32_t child, const yaml::Node& at) {
+    AnsibleGroup& p = inv_.groups[parent];
+    if (parent == child)
+      return refuse(at, "группа " + utils::Quote(p.name) + " не может быть своей же подгруппой");
+    if (std::find(p.children.begin(), p.children.end(), child) != p.children.end()) return {};
+    // all stands above every group, even before it is made their parent.
+    if (child == kAll || isAncestor(child, parent))
+      return refuse(at, "группа " + utils::Quote(inv_.groups[child].name) + " в children группы " +
+                            utils::Quote(p.name) + " замыкает круг: " + utils::Quote(p.name) +
+                            " уже входит в неё");
+    p.children.push_back(child);
+    inv_.groups[child].parents.push_back(parent);
+    return {};
+  }
+
+  void join(uint32_t host, uint32_t group) {
+    std::vector<uint32_t>& groups = inv_.hosts[host].groups;
+    if (std::find(groups.begin(), groups.end(), group) != groups.end()) return;
+    groups.push_back(group);
+    inv_.groups[group].hosts.push_back(host);
+  }
+
+  // Reads a group's value. A value that is neither a mapping nor empty is
+  // passed over with a warning and makes no group (at stays unset, false).
+  utils::Error readGroup(const std::string& name, const yaml::Node& key, const yaml::Node& value,
+                         uint32_t* at, bool* made = nullptr) {
+    const yaml::Node& v = *value.Target();
+    if (!isNull(v) && !v.IsMapping()) {
+      inv_.warnings.push_back("Ansible пропускает группу " + utils::Quote(name) + " (" + lineOf(key) +
+                              "): это не отображение");
+      if (made) *made = false;
+      return {};
+    }
+    if (made) *made = true;
+    const uint32_t group = addGroup(name);
+    *at = group;
+    if (!v.IsMapping()) return {};
+    for (const AnsiblePair& pair : AnsiblePairs(v)) {
+      const std::string section = AnsibleName(*pair.key);
+      const yaml::Node& s = *pair.value->Target();
+      if (section != "vars" && section != "children" && section != "hosts") {
+        inv_.warnings.push_back("Ansible пропускает ключ " + utils::Quote(section) + " группы " +
+                                utils::Quote(name) + " (" + lineOf(*pair.key) +
+                                "): в группе бывают только vars, children и hosts");
+        continue;
+      }
+      if (isNull(s)) continue;
+      // A text stands for a mapping of that one key to nothing: hosts: web1
+      // is the host web1.
+      std::vector<AnsiblePair> pairs;
+      if (s.IsMapping()) {
+        pairs = AnsiblePairs(s);
+      } else if (isText(s)) {
+        pairs.push_back({&s, nothing()});
+      } else {
+        return refuse(*pair.value, section + " группы " + utils::Quote(name) +
+                                       " должны быть отображением, а это " + kindOf(s));
+      }
+      if (section == "vars") {
+        std::vector<AnsibleVar>& vars = inv_.groups[group].vars;
+        for (const AnsiblePair& var : pairs) vars.push_back({AnsibleName(*var.key), var.value});
+      } else if (section == "children") {
+        if (auto err = readChildren(group, pairs)) return err;
+      } else {
+        if (auto err = readHosts(group, pairs)) return err;
+      }
+    }
+    return {};
+  }
+
+  // A child is read whole before it joins its parent, as Ansible does: a
+  // loop is found at the parent that closes it.
+  utils::Error readChildren(uint32_t parent, const std::vector<AnsiblePair>& children) {
+    for (const AnsiblePair& pair : children) {
+      auto name = groupName(*pair.key);
+      if (!name) return name.error();
+      uint32_t child = 0;
+      bool made = false;
+      if (auto err = readGroup(*name, *pair.key, *pair.value, &child, &made)) return err;
+      if (!made) {
+        auto known = groupAt_.find(*name);
+        if (known == groupAt_.end())
+          return refuse(*pair.key, "группа " + utils::Quote(*name) + " в children группы " +
+                                       utils::Quote(inv_.groups[parent].name) + " нигде не задана");
+        child = known->second;
+      }
+      if (auto err = addChild(parent, child, *pair.key)) return err;
+    }
+    return {};
+  }
+
+  utils::Error readHosts(uint32_t group, const std::vector<AnsiblePair>& hosts) {
+    std::vector<std::string> names;
+    for (const AnsiblePair& pair : hosts) {
+      const yaml::Node& key = *pair.key->Target();
+      if (isNull(key)) return refuse(key, "у хоста нет имени");
+      if (!isText(key))
+        return refuse(key,
+                      "имя хоста " + utils::Quote(key.Text()) + " не текст; такое имя нужно взять в кавычки");
+      const yaml::Node& value = *pair.value->Target();
+      if (!value.IsMapping() && !isEmpty(value))
+        return refuse(*pair.value, "переменные хоста " + utils::Quote(key.Text()) +
+                                       " должны быть отображением, а это " + kindOf(value));
+      std::string text = AnsibleName(key);
+      if (text.empty()) return refuse(key, "у хоста пустое имя");
+      const HostPattern pattern = splitPort(text);
+      names.clear();
+      if (pattern.name.find('[') == std::string_view::npos) {
+        names.emplace_back(pattern.name);
+      } else if (auto err = expandRanges(pattern.name, {}, names)) {
+        return refuse(key, "имя хоста " + utils::Quote(text) + ": " + err.message());
+      }
+      for (std::string& name : names) {
+        uint32_t host = hostAt_.Find(name);
+        if (host == HostIndex::kMissing) {
+          host = static_cast<uint32_t>(inv_.hosts.size());
+          inv_.hosts.emplace_back();
+          inv_.hosts.back().name = std::move(name);
+          hostAt_.Add(host);
+          // A port in the name counts only where the host first appears.
+          if (!pattern.port.empty()) inv_.hosts[host].definitions.push_back(portMapping(pattern.port));
+        }
+        join(host, group);
+        if (value.IsMapping()) inv_.hosts[host].definitions.push_back(&value);
+      }
+    }
+    return {};
+  }
+
+  // Whether Ansible takes value for a host without variables: whatever
+  // Python counts as false (nothing, "", 0, false, an empty list).
+  bool isEmpty(const yaml::Node& value) {
+    if (isNull(value)) return true;
+    if (value.IsSequence()) return value.Children().empty();
+    if (!value.IsScalar()) return false;
+    json_.clear();
+    AppendAnsibleJson(json_, value, 0);
+    return json_ == "\"\"" || json_ == "0" || json_ == "0.0" || json_ == "-0.0" || json_ == "false";
+  }
+
+  // The value of a key given without one.
+  yaml::Node* nothing() {
+    if (nothing_ == nullptr) nothing_ = made_->NewScalar("", yaml::Style::Plain);
+    return nothing_;
+  }
+
+  // {ansible_port: digits}, the port read as the number it is.
+  const yaml::Node* portMapping(std::string_view digits) {
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    if (portKey_ == nullptr) portKey_ = made_->NewScalar("ansible_port", yaml::Style::Plain);
+    yaml::Node* mapping = made_->NewNode(yaml::Kind::Mapping);
+    made_->SetChildren(mapping, {portKey_, made_->NewScalar(digits, yaml::Style::Plain)});
+    return mapping;
+  }
+
+  // What Ansible settles once the file is read: groups without a parent go
+  // under all (after all's own children), hosts in no group but all go to
+  // ungrouped, and a host that is in another group leaves ungrouped (also
+  // when ungrouped itself stands under a group). Then the depths.
+  utils::Error reconcile() {
+    for (uint32_t g = kUngrouped + 1; g < inv_.groups.size(); ++g) {
+      if (inv_.groups[g].parents.empty()) {
+        inv_.groups[kAll].children.push_back(g);
+        inv_.groups[g].parents.push_back(kAll);
+      }
+    }
+    AnsibleGroup& ungrouped = inv_.groups[kUngrouped];
+    const bool ungroupedUnderGroup =
+        std::any_of(ungrouped.parents.begin(), ungrouped.parents.end(), [](uint32_t p) { return p != kAll; });
+    bool left = false;
+    for (uint32_t h = 0; h < inv_.hosts.size(); ++h) {
+      std::vector<uint32_t>& groups = inv_.hosts[h].groups;
+      const bool inUngrouped = std::find(groups.begin(), groups.end(), kUngrouped) != groups.end();
+      const bool inOther =
+          std::any_of(groups.begin(), groups.end(), [](uint32_t g) { return g > kUngrouped; });
+      if (inUngrouped && (inOther || ungroupedUnderGroup)) {
+        groups.erase(std::find(groups.begin(), groups.end(), kUngrouped));
+        left = true;
+      } else if (!inUngrouped && !inOther) {
+        groups.push_back(kUngrouped);
+        ungrouped.hosts.push_back(h);
+      }
+    }
+    if (left) {
+      std::erase_if(ungrouped.hosts, [&](uint32_t h) {
+        const std::vector<uint32_t>& groups = inv_.hosts[h].groups;
+        return std::find(groups.begin(), groups.end(), kUngrouped) == groups.end();
+      });
+    }
+    setDepths();
+    return {};
+  }
+
+  // all is 0, a group one more than its deepest parent: the longest way
+  // down from all, taken in an order where parents come first.
+  void setDepths() {
+    std::vector<uint32_t> waiting(inv_.groups.size());
+    for (uint32_t g = 0; g < inv_.groups.size(); ++g)
+      waiting[g] = static_cast<uint32_t>(inv_.groups[g].parents.size());
+    std::vector<uint32_t> ready{kAll};
+    while (!ready.empty()) {
+      const uint32_t g = ready.back();
+      ready.pop_back();
+      for (uint32_t c : inv_.groups[g].children) {
+        inv_.groups[c].depth = std::max(inv_.groups[c].depth, inv_.groups[g].depth + 1);
+        if (--waiting[c] == 0) ready.push_back(c);
+      }
+    }
+  }
+
+  AnsibleInventory inv_;
+  HostIndex hostAt_;
+  std::unordered_map<std::string, uint32_t> groupAt_;
+  std::shared_ptr<yaml::Document> made_;
+  std::string json_;
+  yaml::Node* nothing_ = nullptr;
+  yaml::Node* portKey_ = nullptr;
+};
+
+void graphLine(std::string& out, int level, std::string_view text) {
+  if (level > 0) {
+    out += "  ";
+    for (int i = 1; i < level; ++i) out += "|  ";
+    out += "|--";
+  }
+  out += text;
+  out += '\n';
+}
+
+void graphGroup(std::string& out, const AnsibleInventory& inv, uint32_t group, int level) {
+  const AnsibleGroup& g = inv.groups[group];
+  graphLine(out, level, "@" + g.name + ":");
+  for (uint32_t c : g.children) graphGroup(out, inv, c, level + 1);
+  if (group == kAll) return;
+  for (uint32_t h : g.hosts) graphLine(out, level + 1, inv.hosts[h].name);
+}
+
+}  // namespace
+
+std::vector<AnsibleVar> HostVars(const AnsibleHost& host) {
+  std::vector<AnsibleVar> vars;
+  for (const yaml::Node* definition : host.definitions) {
+    for (const AnsiblePair& pair : AnsiblePairs(*definition))
+      vars.push_back({AnsibleName(*pair.key), pair.value});
+  }
+  return vars;
+}
+
+utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document) {
+  return Builder(std::move(document)).Build();
+}
+
+utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir) {
+  auto doc = yaml::ParseFile(utils::JoinPath(dir, "hosts.yml"));
+  if (!doc) return doc.error();
+  return BuildAnsibleInventory(std::move(*doc));
+}
+
+int FindAnsibleGroup(const AnsibleInventory& inventory, std::string_view name) {
+  for (size_t g = 0; g < inventory.groups.size(); ++g) {
+    if (inventory.groups[g].name == name) return static_cast<int>(g);
+  }
+  return -1;
+}
+
+std::string AnsibleGraph(const AnsibleInventory& inventory, uint32_t group) {
+  std::string out;
+  graphGroup(out, inventory, group, 0);
+  return out;
+}
+
+}  // namespace types
