@@ -62,15 +62,19 @@ class StubReader {
     for (uint32_t g = 2; g < inv_.groups.size(); ++g) {
       if (inv_.groups[g].parents.empty()) link(0, g);
     }
+    // ungrouped holds the hosts that are in no other group.
+    std::vector<uint32_t> ungrouped;
     for (uint32_t h = 0; h < inv_.hosts.size(); ++h) {
       AnsibleHost& host = inv_.hosts[h];
       bool other = false;
-      for (uint32_t g : host.groups) other = other || g != 0;
+      for (uint32_t g : host.groups) other = other || g > 1;
+      std::erase(host.groups, 1u);
       if (!other) {
         host.groups.push_back(1);
-        inv_.groups[1].hosts.push_back(h);
+        ungrouped.push_back(h);
       }
     }
+    inv_.groups[1].hosts = ungrouped;
     // Depth: a child one more than its deepest parent.
     for (bool changed = true; changed;) {
       changed = false;

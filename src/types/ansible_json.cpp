@@ -196,15 +196,19 @@ class Printer {
     key(group.name);
     out_ += '{';
     bool first = true;
-    if (!group.children.empty()) {
-      separator(first, 2);
-      key("children");
-      nameList(group.children, false);
-    }
-    if (g != 0 && !group.hosts.empty()) {
-      separator(first, 2);
-      key("hosts");
-      nameList(group.hosts, true);
+    // Sorted, children come before hosts; unsorted, in the order Ansible
+    // fills the group's entry.
+    for (bool hosts : {!sorted_, sorted_}) {
+      if (hosts && g != 0 && !group.hosts.empty()) {
+        separator(first, 2);
+        key("hosts");
+        nameList(group.hosts, true);
+      }
+      if (!hosts && !group.children.empty()) {
+        separator(first, 2);
+        key("children");
+        nameList(group.children, false);
+      }
     }
     if (exported_) {
       std::vector<Var> vars = groupVars(g);
@@ -317,18 +321,46 @@ class Printer {
     reduce(vars, sorted_);
   }
 
+  std::vector<uint32_t> byName() const {
+    std::vector<uint32_t> order(inv_.hosts.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return inv_.hosts[a].name < inv_.hosts[b].name; });
+    return order;
+  }
+
+  // The hosts as Ansible gathers them from all: the own hosts of all, then
+  // of its children, then of theirs, level by level, each once.
+  std::vector<uint32_t> byLevel() const {
+    std::vector<uint32_t> order;
+    std::vector<char> hostSeen(inv_.hosts.size(), 0);
+    std::vector<char> groupSeen(inv_.groups.size(), 0);
+    std::vector<uint32_t> level{0};
+    groupSeen[0] = 1;
+    while (!level.empty()) {
+      std::vector<uint32_t> next;
+      for (uint32_t g : level) {
+        for (uint32_t h : inv_.groups[g].hosts) {
+          if (!hostSeen[h]) order.push_back(h);
+          hostSeen[h] = 1;
+        }
+        for (uint32_t c : inv_.groups[g].children) {
+          if (!groupSeen[c]) next.push_back(c);
+          groupSeen[c] = 1;
+        }
+      }
+      level = std::move(next);
+    }
+    return order;
+  }
+
   void meta(bool& first) {
     separator(first, 1);
     key("_meta");
     out_ += '{';
     AppendJsonIndent(out_, 2);
     key("hostvars");
-    std::vector<uint32_t> order(inv_.hosts.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (sorted_) {
-      std::sort(order.begin(), order.end(),
-                [&](uint32_t a, uint32_t b) { return inv_.hosts[a].name < inv_.hosts[b].name; });
-    }
+    std::vector<uint32_t> order = sorted_ ? byName() : byLevel();
     bool firstHost = true;
     std::vector<Var> vars;
     for (uint32_t i : order) {

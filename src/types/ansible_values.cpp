@@ -243,6 +243,12 @@ class Renderer {
 
   void Value(const Node& node, int indent, bool unsafe) {
     const Node& n = *node.Target();
+    if (unsafe && !n.IsScalar()) {
+      // Ansible marks an !unsafe collection's items before it has read the
+      // collections among them: those come out empty.
+      out_ += n.IsMapping() ? "{}" : "[]";
+      return;
+    }
     std::string_view tag = n.Tag();
     if (tag == kVaultTag) return appendWrapped(out_, "__ansible_vault", n.Text(), indent);
     if (tag == kUnsafeTag) {

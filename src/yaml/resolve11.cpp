@@ -112,10 +112,9 @@ bool isFloat11(std::string_view t) {
   size_t s = signLength(t);
   if (isOneOf(t.substr(s), {".inf", ".Inf", ".INF"})) return true;
   if (s == 0 && t.size() > 1 && t[0] == '.') {
-    // \.[0-9_]+ with an optional exponent; no sign before it.
+    // A digit, more digits or "_", an optional exponent; no sign before.
     size_t i = 1;
-    while (i < t.size() && (isDigit(t[i]) || t[i] == '_')) ++i;
-    return i > 1 && optionalExponent(t, &i) && i == t.size();
+    return digitRun(t, &i) && optionalExponent(t, &i) && i == t.size();
   }
   size_t i = s;
   if (!digitRun(t, &i)) return false;
