@@ -78,9 +78,9 @@ std::unique_ptr<cli::Command> newCommandHostsList() {
   cmd->Short = "список хостов";
   cmd->RunE = hostsListRunE;
   cmd->Flags().String(&groupFlag, "group", 0, "", "только хосты группы (с её подгруппами)").valueCompletion = GroupNameCompletion;
-  cmd->Flags().Bool(&jsonFlag, "json", 0, false, "инвентарь в JSON, как его выводит ansible-inventory --list");
+  cmd->Flags().Bool(&jsonFlag, "json", 0, false, "вывести инвентарь в JSON, как ansible-inventory --list");
   cmd->Flags().Bool(&exportFlag, "export", 0, false,
-                    "с --json: переменные групп при группах, как ansible-inventory --list --export");
+                    "с --json: переменные групп при группах, у хостов только свои, как ansible-inventory --list --export");
   return cmd;
 }
 
