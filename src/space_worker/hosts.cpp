@@ -131,22 +131,24 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
 utils::Error SpaceWorker::ListHostsJson(bool exported) {
   auto inventory = types::ReadAnsibleInventory(WorkDir);
   if (!inventory) return inventory.error();
-  auto text = types::AnsibleInventoryJson(*inventory, exported);
-  if (!text) return text.error();
   // Ansible would add the variables of these directories; this output is
   // the file alone, and whoever compares the two should know why.
   std::vector<std::string> beside;
   for (const char* dir : {"group_vars", "host_vars"}) {
     if (utils::PathExists(utils::JoinPath(WorkDir, dir))) beside.push_back(std::string(dir) + "/");
   }
-  if (!beside.empty()) {
-    utils::WriteStderr("[warning] " + (beside.size() == 1 ? beside[0] + " рядом с hosts.yml не читается"
-                                                          : beside[0] + " и " + beside[1] +
-                                                                " рядом с hosts.yml не читаются") +
-                       ": показан только hosts.yml\n");
-  }
-  utils::WriteStdout(*text);
-  return {};
+  bool started = false;
+  return types::WriteAnsibleInventoryJson(*inventory, exported, [&](std::string_view piece) {
+    // The warning only once the inventory is known to print.
+    if (!started && !beside.empty()) {
+      utils::WriteStderr("[warning] " + (beside.size() == 1 ? beside[0] + " рядом с hosts.yml не читается"
+                                                            : beside[0] + " и " + beside[1] +
+                                                                  " рядом с hosts.yml не читаются") +
+                         ": показан только hosts.yml\n");
+    }
+    started = true;
+    utils::WriteStdout(piece);
+  });
 }
 
 utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& host, uint16_t port,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -81,8 +82,9 @@ void reduce(std::vector<Var>& vars, bool sorted) {
 
 class Printer {
  public:
-  Printer(const AnsibleInventory& inventory, bool exported, bool sorted)
-      : inv_(inventory), exported_(exported), sorted_(sorted) {}
+  using Write = std::function<void(std::string_view)>;
+
+  Printer(const AnsibleInventory& inventory, bool exported) : inv_(inventory), exported_(exported) {}
 
   utils::Error Prepare() {
     priority_.assign(inv_.groups.size(), 1);
@@ -96,13 +98,15 @@ class Printer {
         priority_[g] = *p;
       }
     }
+    sorted_ = keysSort();
     return {};
   }
 
-  std::string Print(bool* unsortable) {
+  // REQUIRES: Prepare() succeeded.
+  void Print(const Write& write) {
+    write_ = &write;
     options_.sortKeys = sorted_;
-    options_.unsortable = unsortable;
-    out_.reserve(inv_.hosts.size() * 160 + 4096);
+    out_.reserve(2 * kPiece);
     // The top level: _meta and the groups that have something to show.
     std::vector<uint32_t> shown;
     for (uint32_t g = 0; g < inv_.groups.size(); ++g) {
@@ -122,13 +126,60 @@ class Printer {
       }
       separator(first, 1);
       group(g);
+      flush();
     }
     if (!metaDone) meta(first);
     out_ += "\n}\n";
-    return std::move(out_);
+    write(out_);
+    out_.clear();
   }
 
  private:
+  // Pieces of about this size go out as they are done: the whole text of a
+  // large inventory, its groups' variables repeated for every host, is
+  // several times the size of the file.
+  static constexpr size_t kPiece = 1 << 20;
+
+  void flush() {
+    if (out_.size() < kPiece) return;
+    (*write_)(out_);
+    out_.clear();
+  }
+
+  // Whether the keys of every mapping printed sort; where one mapping's do
+  // not, ansible-inventory prints its whole output in the order its
+  // dictionaries keep, so that is known before the first byte.
+  bool keysSort() const {
+    std::vector<char> printed(inv_.groups.size(), exported_ ? 1 : 0);
+    if (!exported_) {
+      // Listed, a group's variables show only through its hosts.
+      std::vector<uint32_t> todo;
+      for (const AnsibleHost& h : inv_.hosts) {
+        todo.assign(h.groups.begin(), h.groups.end());
+        todo.push_back(0);
+        while (!todo.empty()) {
+          uint32_t g = todo.back();
+          todo.pop_back();
+          if (printed[g]) continue;
+          printed[g] = 1;
+          todo.insert(todo.end(), inv_.groups[g].parents.begin(), inv_.groups[g].parents.end());
+        }
+      }
+    }
+    for (uint32_t g = 0; g < inv_.groups.size(); ++g) {
+      if (!printed[g]) continue;
+      for (const AnsibleVar& v : inv_.groups[g].vars) {
+        if (!AnsibleKeysSort(*v.value)) return false;
+      }
+    }
+    for (const AnsibleHost& h : inv_.hosts) {
+      for (const AnsibleVar& v : h.vars) {
+        if (!AnsibleKeysSort(*v.value)) return false;
+      }
+    }
+    return true;
+  }
+
   std::vector<Var> groupVars(uint32_t g) const {
     std::vector<Var> vars;
     for (const AnsibleVar& v : inv_.groups[g].vars) {
@@ -371,6 +422,7 @@ class Printer {
       separator(firstHost, 3);
       key(h.name);
       varMap(vars, 3);
+      flush();
     }
     if (firstHost) {
       out_ += "{}";
@@ -384,9 +436,10 @@ class Printer {
 
   const AnsibleInventory& inv_;
   const bool exported_;
-  const bool sorted_;
+  bool sorted_ = true;
   AnsibleJsonOptions options_;
   std::string out_;
+  const Write* write_ = nullptr;
   std::vector<long long> priority_;
   std::unordered_map<uint32_t, std::vector<uint32_t>> chains_;
   std::unordered_map<uint32_t, std::vector<Var>> chainVars_;
@@ -398,20 +451,22 @@ class Printer {
 
 }  // namespace
 
-utils::Result<std::string> AnsibleInventoryJson(const AnsibleInventory& inventory, bool exported) {
+utils::Error WriteAnsibleInventoryJson(const AnsibleInventory& inventory, bool exported,
+                                       const std::function<void(std::string_view)>& write) {
   if (inventory.document && inventory.document->root) {
     if (auto err = CheckAnsibleValues(*inventory.document->root)) return err;
   }
-  bool unsortable = false;
-  Printer sorted(inventory, exported, true);
-  if (auto err = sorted.Prepare()) return err;
-  std::string text = sorted.Print(&unsortable);
-  if (!unsortable) return text;
-  // One mapping whose keys do not sort: ansible-inventory then prints
-  // everything in the order its dictionaries keep.
-  Printer plain(inventory, exported, false);
-  if (auto err = plain.Prepare()) return err;
-  return plain.Print(nullptr);
+  Printer printer(inventory, exported);
+  if (auto err = printer.Prepare()) return err;
+  printer.Print(write);
+  return {};
+}
+
+utils::Result<std::string> AnsibleInventoryJson(const AnsibleInventory& inventory, bool exported) {
+  std::string text;
+  if (auto err = WriteAnsibleInventoryJson(inventory, exported, [&](std::string_view piece) { text += piece; }))
+    return err;
+  return text;
 }
 
 }  // namespace types

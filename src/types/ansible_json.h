@@ -3,7 +3,9 @@
 // inventory precedence.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "types/ansible_inventory.h"
 #include "utils/error.h"
@@ -16,5 +18,12 @@ namespace types {
 // ansible_group_priority that is no integer is an error, as it is to
 // Ansible, and so is a value CheckAnsibleValues refuses.
 utils::Result<std::string> AnsibleInventoryJson(const AnsibleInventory& inventory, bool exported);
+
+// The same text handed to write in pieces of about a megabyte as it is
+// made, so that a large inventory's output never stands whole in memory.
+// Everything that can fail is checked first: on an error, write has not
+// been called.
+utils::Error WriteAnsibleInventoryJson(const AnsibleInventory& inventory, bool exported,
+                                       const std::function<void(std::string_view)>& write);
 
 }  // namespace types

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -146,17 +147,22 @@ bool plainText(const Node& key) {
 }
 
 void dedupe(std::vector<AnsiblePair>& pairs) {
-  if (pairs.size() < 2) return;
-  std::vector<Key> keys;  // of the keys that are not plain text, by pair
-  keys.resize(pairs.size());
-  std::vector<KeyId> ids(pairs.size());
-  for (size_t i = 0; i < pairs.size(); ++i) {
+  const size_t n = pairs.size();
+  if (n < 2) return;
+  // Most mappings are a few plain text keys: no allocation for those but
+  // the ids of a large one.
+  std::deque<Key> keys;  // the keys that are not plain text, read
+  constexpr size_t kSmall = 16;
+  KeyId small[kSmall];
+  std::vector<KeyId> large;
+  if (n > kSmall) large.resize(n);
+  KeyId* ids = n > kSmall ? large.data() : small;
+  for (size_t i = 0; i < n; ++i) {
     if (plainText(*pairs[i].key)) {
       ids[i] = {Key::Text, pairs[i].key->Text()};
       continue;
     }
-    keys[i] = readKey(*pairs[i].key);
-    const Key& k = keys[i];
+    const Key& k = keys.emplace_back(readKey(*pairs[i].key));
     if (k.kind == Key::Text) {
       ids[i] = {Key::Text, k.text};
     } else if (k.kind == Key::Number) {
@@ -165,29 +171,45 @@ void dedupe(std::vector<AnsiblePair>& pairs) {
       ids[i] = {Key::Null, {}};
     } else {
       // Keys Ansible cannot take at all (CheckAnsibleValues says so): each
-      // its own.
-      ids[i] = {Key::Other, std::string_view(reinterpret_cast<const char*>(&pairs[i]), sizeof(void*))};
+      // its own, told apart by the key node's address.
+      ids[i] = {Key::Other, std::string_view(reinterpret_cast<const char*>(&pairs[i].key), sizeof(void*))};
     }
   }
-  std::unordered_map<KeyId, size_t, KeyIdHash> first;
-  first.reserve(pairs.size());
-  bool repeated = false;
-  std::vector<size_t> slot(pairs.size());
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    auto [it, added] = first.emplace(ids[i], i);
-    slot[i] = it->second;
-    if (!added) repeated = true;
+  // first[i]: the pair whose key equals pair i's and comes first.
+  std::vector<size_t> first;
+  if (n <= kSmall) {
+    for (size_t i = 1; i < n; ++i) {
+      for (size_t j = 0; j < i; ++j) {
+        if (!(ids[j] == ids[i])) continue;
+        if (first.empty()) {
+          first.resize(n);
+          for (size_t k = 0; k < n; ++k) first[k] = k;
+        }
+        first[i] = first[j];
+        break;
+      }
+    }
+    if (first.empty()) return;
+  } else {
+    std::unordered_map<KeyId, size_t, KeyIdHash> seen;
+    seen.reserve(n);
+    first.resize(n);
+    bool repeated = false;
+    for (size_t i = 0; i < n; ++i) {
+      auto [it, added] = seen.emplace(ids[i], i);
+      first[i] = it->second;
+      repeated |= !added;
+    }
+    if (!repeated) return;
   }
-  if (!repeated) return;
   std::vector<AnsiblePair> out;
-  out.reserve(first.size());
-  std::vector<size_t> position(pairs.size());
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    if (slot[i] == i) {
+  std::vector<size_t> position(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (first[i] == i) {
       position[i] = out.size();
       out.push_back(pairs[i]);
     } else {
-      out[position[slot[i]]].value = pairs[i].value;
+      out[position[first[i]]].value = pairs[i].value;
     }
   }
   pairs = std::move(out);
@@ -449,6 +471,32 @@ bool IsAnsibleText(const yaml::Node& scalar) {
 }
 
 utils::Error CheckAnsibleValues(const yaml::Node& root) { return checkNode(root, false); }
+
+bool AnsibleKeysSort(const yaml::Node& node) {
+  const Node& n = *node.Target();
+  if (n.IsScalar() || n.Tag() == kVaultTag) return true;
+  // The items of an !unsafe collection that are collections print empty.
+  const bool unsafe = n.Tag() == kUnsafeTag;
+  if (n.IsSequence()) {
+    for (const Node* item : n.Children()) {
+      const Node& i = *item->Target();
+      if (unsafe && !i.IsScalar()) continue;
+      if (!AnsibleKeysSort(i)) return false;
+    }
+    return true;
+  }
+  bool texts = false, numbers = false, nulls = false;
+  const std::vector<AnsiblePair> pairs = AnsiblePairs(n);
+  for (const AnsiblePair& p : pairs) {
+    Key::Kind kind = plainText(*p.key) ? Key::Text : readKey(*p.key).kind;
+    texts |= kind == Key::Text;
+    numbers |= kind == Key::Number;
+    nulls |= kind == Key::Null;
+    if (unsafe && !p.value->IsScalar()) continue;
+    if (!AnsibleKeysSort(*p.value)) return false;
+  }
+  return !((texts && (numbers || nulls)) || (nulls && pairs.size() > 1));
+}
 
 void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent) {
   AppendAnsibleJson(out, node, indent, AnsibleJsonOptions{});

@@ -52,6 +52,10 @@ struct AnsibleJsonOptions {
   bool* unsortable = nullptr;
 };
 
+// Whether the keys of every mapping in node's value, as AppendAnsibleJson
+// prints it, sort (see AnsibleJsonOptions).
+bool AnsibleKeysSort(const yaml::Node& node);
+
 // Appends the JSON text of node's value, as ansible-inventory prints it
 // (keys sorted, four spaces per level, Python's separators and float
 // spelling), nested indent levels deep.

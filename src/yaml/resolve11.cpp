@@ -287,6 +287,15 @@ std::optional<double> parseDecimal(std::string_view v) {
 }  // namespace
 
 Type ResolvePlain11(std::string_view t) {
+  // Most texts start with a letter that begins no special word: text.
+  if (!t.empty()) {
+    const char c = t[0];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      if (std::string_view("yYnNtTfFoO").find(c) == std::string_view::npos) return Type::Str;
+    } else if (!isDigit(c) && c != '+' && c != '-' && c != '.' && c != '~' && c != '<' && c != '=') {
+      return Type::Str;
+    }
+  }
   if (isOneOf(t, {"", "~", "null", "Null", "NULL"})) return Type::Null;
   if (isOneOf(t, {"yes", "Yes", "YES", "no", "No", "NO", "true", "True", "TRUE", "false", "False", "FALSE", "on",
                   "On", "ON", "off", "Off", "OFF"}))
