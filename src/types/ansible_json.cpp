@@ -50,10 +50,12 @@ std::optional<long long> priorityOf(const yaml::Node& node) {
         t.remove_prefix(1);
       }
       if (t.empty() || t.front() == '_' || t.back() == '_') return std::nullopt;
+      // No priority needs more digits than a 64-bit integer holds.
+      constexpr long long kLargest = 100000000000000000;
       long long v = 0;
       for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] == '_' && t[i - 1] != '_') continue;
-        if (t[i] < '0' || t[i] > '9') return std::nullopt;
+        if (t[i] < '0' || t[i] > '9' || v > kLargest) return std::nullopt;
         v = v * 10 + (t[i] - '0');
       }
       return negative ? -v : v;
