@@ -14,6 +14,9 @@ namespace {
 
 // The --group flag of list, add and remove.
 std::string groupFlag;
+// The --json and --export flags of list.
+bool jsonFlag = false;
+bool exportFlag = false;
 
 // The groups of --group, in the order given, each once.
 std::vector<std::string> flagGroups() {
@@ -31,8 +34,13 @@ std::vector<std::string> flagGroups() {
 }
 
 utils::Error hostsListRunE(cli::Command&, const cli::Args&) {
+  if (exportFlag && !jsonFlag) return utils::Error("флаг --export действует только вместе с --json");
+  // The JSON is the whole inventory, as Ansible prints it; a part of it
+  // would be a format of its own.
+  if (jsonFlag && !groupFlag.empty()) return utils::Error("флаг --group не сочетается с --json");
   auto worker = NewWorkerFromFlags();
   if (!worker) return worker.error();
+  if (jsonFlag) return worker->ListHostsJson(exportFlag);
   return worker->ListHosts(groupFlag);
 }
 
@@ -82,6 +90,9 @@ std::unique_ptr<cli::Command> newCommandHostsList() {
   cmd->Short = "список хостов";
   cmd->RunE = hostsListRunE;
   cmd->Flags().String(&groupFlag, "group", 0, "", "только хосты группы (с её подгруппами)").valueCompletion = GroupNameCompletion;
+  cmd->Flags().Bool(&jsonFlag, "json", 0, false, "вывести инвентарь в JSON, как ansible-inventory --list");
+  cmd->Flags().Bool(&exportFlag, "export", 0, false,
+                    "с --json: переменные групп при группах, у хостов только свои, как ansible-inventory --list --export");
   return cmd;
 }
 

@@ -27,7 +27,8 @@ cli::ManualText Manual(std::string date) {
   text.files = {
       {"hosts.yml",
        "The inventory: each host's name, SSH address, port and user, and the groups it is a member of; "
-       "hosts add --group and hosts remove --group edit the memberships in place."},
+       "hosts add --group and hosts remove --group edit the memberships in place; hosts list --json prints "
+       "it as ansible-inventory --list does, from this file alone."},
       {"playbook.yml",
        "The playbook with its single play; role create and role remove keep its list of roles."},
       {"default.host.txt",
@@ -52,6 +53,7 @@ cli::ManualText Manual(std::string date) {
       "tamrosk hosts add app1 10.0.0.7 deploy --group app",
       "tamrosk hosts list --group app",
       "tamrosk hosts graph app",
+      "tamrosk hosts list --json",
       "tamrosk install nginx --target web --generate-only",
       "tamrosk install nginx --target app --generate-only",
       "source <(tamrosk completion bash)",

@@ -13,6 +13,7 @@
 #include "space_worker/host_limit.h"
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
+#include "types/ansible_json.h"
 #include "types/yaml_utils.h"
 #include "utils/console.h"
 #include "utils/filesystem.h"
@@ -125,6 +126,29 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
   }
   utils::WriteStdout(text);
   return {};
+}
+
+utils::Error SpaceWorker::ListHostsJson(bool exported) {
+  auto inventory = types::ReadAnsibleInventory(WorkDir);
+  if (!inventory) return inventory.error();
+  // Ansible would add the variables of these directories; this output is
+  // the file alone, and whoever compares the two should know why.
+  std::vector<std::string> beside;
+  for (const char* dir : {"group_vars", "host_vars"}) {
+    if (utils::PathExists(utils::JoinPath(WorkDir, dir))) beside.push_back(std::string(dir) + "/");
+  }
+  bool started = false;
+  return types::WriteAnsibleInventoryJson(*inventory, exported, [&](std::string_view piece) {
+    // The warning only once the inventory is known to print.
+    if (!started && !beside.empty()) {
+      utils::WriteStderr("[warning] " + (beside.size() == 1 ? beside[0] + " рядом с hosts.yml не читается"
+                                                            : beside[0] + " и " + beside[1] +
+                                                                  " рядом с hosts.yml не читаются") +
+                         ": показан только hosts.yml\n");
+    }
+    started = true;
+    utils::WriteStdout(piece);
+  });
 }
 
 utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& host, uint16_t port,

@@ -27,6 +27,10 @@ struct SpaceWorker {
   // Hosts and the default host.
   // With a group, only the hosts Ansible counts in it.
   utils::Error ListHosts(const std::string& group = {});
+  // The inventory as `ansible-inventory --list` prints it (exported: with
+  // --export). Nothing but the JSON goes to standard output, so that it can
+  // be piped; a warning goes to standard error.
+  utils::Error ListHostsJson(bool exported);
   // With groups, the host becomes a member of each, in the order given.
   utils::Error HostsAdd(const std::string& name, const std::string& host, uint16_t port,
                         const std::string& user, const std::vector<std::string>& groups = {});

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "utils/error.h"
 #include "yaml/node.h"
 
 namespace types {
@@ -18,16 +20,53 @@ struct AnsiblePair {
 };
 
 // The pairs of mapping (of an alias: of its target) in the order Ansible's
-// dictionary keeps them.
+// dictionary keeps them: the merged mappings' pairs first (those of a list
+// of mappings from its last to its first), then the mapping's own; a key
+// that comes again (1, 1.0 and true are one key) keeps its first place and
+// takes its last value. A node that is no mapping has no pairs.
 std::vector<AnsiblePair> AnsiblePairs(const yaml::Node& mapping);
 
 // The text Ansible makes of a scalar used as a name (a host, a group, a
-// variable): its YAML 1.1 value turned into text.
+// variable): its YAML 1.1 value turned into text, as the JSON output spells
+// the key (a plain yes is "true", 0x10 is "16", ~ is "null").
 std::string AnsibleName(const yaml::Node& scalar);
+
+// Whether Ansible reads the scalar as text. Host and group names must be:
+// Ansible refuses a file that names a host or group yes, 1 or ~.
+bool IsAnsibleText(const yaml::Node& scalar);
+
+// The first value under root (aliases counted where their anchor stands)
+// that Ansible's YAML reader refuses or that ansible-inventory cannot print:
+// a tag it does not know, a text its tag cannot take (!!int x), a date that
+// does not exist, a merge key with no mapping to merge, a mapping or a date
+// as a key. The message is "yaml: line N: ..." like the reader's own.
+utils::Error CheckAnsibleValues(const yaml::Node& root);
+
+struct AnsibleJsonOptions {
+  // Keys sorted as ansible-inventory sorts them. Where one mapping's keys
+  // cannot be ordered (text beside a number, null beside anything),
+  // ansible-inventory prints its whole output unsorted instead; this
+  // renderer then sets *unsortable, keeps that mapping's own order, and
+  // leaves it to the caller to render everything again unsorted.
+  bool sortKeys = true;
+  bool* unsortable = nullptr;
+};
+
+// Whether the keys of every mapping in node's value, as AppendAnsibleJson
+// prints it, sort (see AnsibleJsonOptions).
+bool AnsibleKeysSort(const yaml::Node& node);
 
 // Appends the JSON text of node's value, as ansible-inventory prints it
 // (keys sorted, four spaces per level, Python's separators and float
 // spelling), nested indent levels deep.
 void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent);
+void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent, const AnsibleJsonOptions& options);
+
+// Appends text as a JSON string the way Python's json module writes it
+// with non-ASCII kept: quotes, backslashes and control characters escaped.
+void AppendJsonString(std::string& out, std::string_view text);
+
+// Appends the line break and indentation of a JSON line indent levels deep.
+void AppendJsonIndent(std::string& out, int indent);
 
 }  // namespace types

@@ -1,0 +1,490 @@
+#include "types/ansible_json.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "types/ansible_values.h"
+#include "utils/quote.h"
+#include "yaml/resolve11.h"
+
+namespace types {
+namespace {
+
+constexpr std::string_view kPriority = "ansible_group_priority";
+
+// A variable in a merge: its name, value and the place where its name
+// first came, which is where an unsorted dictionary keeps it.
+struct Var {
+  std::string_view name;
+  const yaml::Node* value;
+  uint32_t first;
+};
+
+// A group's priority as Ansible turns ansible_group_priority into an
+// integer; nothing when it cannot.
+std::optional<long long> priorityOf(const yaml::Node& node) {
+  const yaml::Node& n = *node.Target();
+  if (!n.IsScalar() || n.Tag() == "!vault") return std::nullopt;
+  yaml::Type type = n.Tag() == "!unsafe" ? yaml::Type::Str : yaml::Resolve11(n);
+  switch (type) {
+    case yaml::Type::Bool:
+      return yaml::ConstructBool11(n.Text()).value_or(false) ? 1 : 0;
+    case yaml::Type::Int:
+      if (auto digits = yaml::ConstructInt11(n.Text())) return std::strtoll(digits->c_str(), nullptr, 10);
+      return std::nullopt;
+    case yaml::Type::Float:
+      if (auto d = yaml::ConstructFloat11(n.Text()); d && std::isfinite(*d)) return static_cast<long long>(*d);
+      return std::nullopt;
+    case yaml::Type::Str: {
+      // A decimal text, blanks around it allowed, "_" between digits.
+      std::string_view t = n.Text();
+      while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n')) t.remove_prefix(1);
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n')) t.remove_suffix(1);
+      bool negative = false;
+      if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+      }
+      if (t.empty() || t.front() == '_' || t.back() == '_') return std::nullopt;
+      // No priority needs more digits than a 64-bit integer holds.
+      constexpr long long kLargest = 100000000000000000;
+      long long v = 0;
+      for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '_' && t[i - 1] != '_') continue;
+        if (t[i] < '0' || t[i] > '9' || v > kLargest) return std::nullopt;
+        v = v * 10 + (t[i] - '0');
+      }
+      return negative ? -v : v;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// vars with a name that comes again reduced to its last value, sorted by
+// name (sorted) or in the order the names first came.
+void reduce(std::vector<Var>& vars, bool sorted) {
+  std::stable_sort(vars.begin(), vars.end(), [](const Var& a, const Var& b) { return a.name < b.name; });
+  size_t kept = 0;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    if (kept > 0 && vars[kept - 1].name == vars[i].name) {
+      vars[kept - 1].value = vars[i].value;
+    } else {
+      vars[kept++] = vars[i];
+    }
+  }
+  vars.resize(kept);
+  if (!sorted)
+    std::sort(vars.begin(), vars.end(), [](const Var& a, const Var& b) { return a.first < b.first; });
+}
+
+class Printer {
+ public:
+  using Write = std::function<void(std::string_view)>;
+
+  Printer(const AnsibleInventory& inventory, bool exported) : inv_(inventory), exported_(exported) {}
+
+  utils::Error Prepare() {
+    // A host named like a built-in group takes that group's place when
+    // ansible-inventory gathers the hosts whose variables it prints: it
+    // shows other hosts' variables under that name or none at all. There is
+    // no faithful output to give for such a file.
+    for (const AnsibleHost& h : inv_.hosts) {
+      if (h.name == "all" || h.name == "ungrouped")
+        return utils::Error("Хост \"" + h.name +
+                            "\" в hosts.yml называется как встроенная группа Ansible, и переменные хостов такого "
+                            "файла ansible-inventory выводит искажённо: переименуйте хост");
+    }
+    priority_.assign(inv_.groups.size(), 1);
+    for (size_t g = 0; g < inv_.groups.size(); ++g) {
+      for (const AnsibleVar& v : inv_.groups[g].vars) {
+        if (v.name != kPriority) continue;
+        std::optional<long long> p = priorityOf(*v.value);
+        if (!p)
+          return utils::Error("yaml: line " + std::to_string(v.value->Target()->line) + ": Ansible не прочтёт " + std::string(kPriority) +
+                              " группы " + utils::Quote(inv_.groups[g].name) + ": это не целое число");
+        priority_[g] = *p;
+      }
+    }
+    sorted_ = keysSort();
+    return {};
+  }
+
+  // REQUIRES: Prepare() succeeded.
+  void Print(const Write& write) {
+    write_ = &write;
+    options_.sortKeys = sorted_;
+    out_.reserve(2 * kPiece);
+    // The top level: _meta and the groups that have something to show.
+    std::vector<uint32_t> shown;
+    for (uint32_t g = 0; g < inv_.groups.size(); ++g) {
+      if (shows(g)) shown.push_back(g);
+    }
+    if (sorted_) {
+      std::sort(shown.begin(), shown.end(),
+                [&](uint32_t a, uint32_t b) { return inv_.groups[a].name < inv_.groups[b].name; });
+    }
+    out_ += '{';
+    bool first = true;
+    bool metaDone = false;
+    for (uint32_t g : shown) {
+      if (sorted_ && !metaDone && inv_.groups[g].name > "_meta") {
+        meta(first);
+        metaDone = true;
+      }
+      separator(first, 1);
+      group(g);
+      flush();
+    }
+    if (!metaDone) meta(first);
+    out_ += "\n}\n";
+    write(out_);
+    out_.clear();
+  }
+
+ private:
+  // Pieces of about this size go out as they are done: the whole text of a
+  // large inventory, its groups' variables repeated for every host, is
+  // several times the size of the file.
+  static constexpr size_t kPiece = 1 << 20;
+
+  void flush() {
+    if (out_.size() < kPiece) return;
+    (*write_)(out_);
+    out_.clear();
+  }
+
+  // Whether the keys of every mapping printed sort; where one mapping's do
+  // not, ansible-inventory prints its whole output in the order its
+  // dictionaries keep, so that is known before the first byte.
+  bool keysSort() const {
+    std::vector<char> printed(inv_.groups.size(), exported_ ? 1 : 0);
+    if (!exported_) {
+      // Listed, a group's variables show only through its hosts.
+      std::vector<uint32_t> todo;
+      for (const AnsibleHost& h : inv_.hosts) {
+        todo.assign(h.groups.begin(), h.groups.end());
+        todo.push_back(0);
+        while (!todo.empty()) {
+          uint32_t g = todo.back();
+          todo.pop_back();
+          if (printed[g]) continue;
+          printed[g] = 1;
+          todo.insert(todo.end(), inv_.groups[g].parents.begin(), inv_.groups[g].parents.end());
+        }
+      }
+    }
+    for (uint32_t g = 0; g < inv_.groups.size(); ++g) {
+      if (!printed[g]) continue;
+      for (const AnsibleVar& v : inv_.groups[g].vars) {
+        if (!AnsibleKeysSort(*v.value)) return false;
+      }
+    }
+    for (const AnsibleHost& h : inv_.hosts) {
+      for (const yaml::Node* definition : h.definitions) {
+        for (const AnsiblePair& pair : AnsiblePairs(*definition)) {
+          if (!AnsibleKeysSort(*pair.value)) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  std::vector<Var> groupVars(uint32_t g) const {
+    std::vector<Var> vars;
+    for (const AnsibleVar& v : inv_.groups[g].vars) {
+      if (v.name == kPriority) continue;
+      vars.push_back({v.name, v.value, static_cast<uint32_t>(vars.size())});
+    }
+    return vars;
+  }
+
+  bool shows(uint32_t g) const {
+    const AnsibleGroup& group = inv_.groups[g];
+    if (!group.children.empty() || (g != 0 && !group.hosts.empty())) return true;
+    if (!exported_) return false;
+    if (priority_[g] != 1) return true;
+    for (const AnsibleVar& v : group.vars) {
+      if (v.name != kPriority) return true;
+    }
+    return false;
+  }
+
+  void separator(bool& first, int indent) {
+    if (!first) out_ += ',';
+    first = false;
+    AppendJsonIndent(out_, indent);
+  }
+
+  void key(std::string_view name) {
+    AppendJsonString(out_, name);
+    out_ += ": ";
+  }
+
+  void nameList(const std::vector<uint32_t>& items, bool hosts) {
+    out_ += '[';
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i) out_ += ',';
+      AppendJsonIndent(out_, 3);
+      AppendJsonString(out_, hosts ? inv_.hosts[items[i]].name : inv_.groups[items[i]].name);
+    }
+    AppendJsonIndent(out_, 2);
+    out_ += ']';
+  }
+
+  void varMap(const std::vector<Var>& vars, int indent) {
+    if (vars.empty()) {
+      out_ += "{}";
+      return;
+    }
+    out_ += '{';
+    bool first = true;
+    for (const Var& v : vars) {
+      separator(first, indent + 1);
+      key(v.name);
+      if (v.value) {
+        AppendAnsibleJson(out_, *v.value, indent + 1, options_);
+      } else {
+        out_ += std::to_string(priority_[v.first]);  // see group()
+      }
+    }
+    AppendJsonIndent(out_, indent);
+    out_ += '}';
+  }
+
+  void group(uint32_t g) {
+    const AnsibleGroup& group = inv_.groups[g];
+    key(group.name);
+    out_ += '{';
+    bool first = true;
+    // Sorted, children come before hosts; unsorted, in the order Ansible
+    // fills the group's entry.
+    for (bool hosts : {!sorted_, sorted_}) {
+      if (hosts && g != 0 && !group.hosts.empty()) {
+        separator(first, 2);
+        key("hosts");
+        nameList(group.hosts, true);
+      }
+      if (!hosts && !group.children.empty()) {
+        separator(first, 2);
+        key("children");
+        nameList(group.children, false);
+      }
+    }
+    if (exported_) {
+      std::vector<Var> vars = groupVars(g);
+      // The priority shows among the variables when it is not the usual
+      // 1; a null value stands for it, its group in first.
+      if (priority_[g] != 1) vars.push_back({kPriority, nullptr, static_cast<uint32_t>(vars.size())});
+      reduce(vars, sorted_);
+      for (Var& v : vars) {
+        if (!v.value) v.first = g;
+      }
+      if (!vars.empty()) {
+        separator(first, 2);
+        key("vars");
+        varMap(vars, 2);
+      }
+    }
+    AppendJsonIndent(out_, 1);
+    out_ += '}';
+  }
+
+  // The groups whose variables reach host h, in the order Ansible applies
+  // them: by depth, then priority, then name.
+  const std::vector<uint32_t>& chainOf(const AnsibleHost& h) {
+    std::vector<uint32_t>* cached = nullptr;
+    if (h.groups.size() == 1) {
+      auto [it, added] = chains_.try_emplace(h.groups[0]);
+      if (!added) return it->second;
+      cached = &it->second;
+    }
+    scratchChain_.clear();
+    std::vector<uint32_t> todo(h.groups.begin(), h.groups.end());
+    todo.push_back(0);
+    seen_.resize(inv_.groups.size(), 0);
+    ++stamp_;
+    while (!todo.empty()) {
+      uint32_t g = todo.back();
+      todo.pop_back();
+      if (seen_[g] == stamp_) continue;
+      seen_[g] = stamp_;
+      scratchChain_.push_back(g);
+      for (uint32_t p : inv_.groups[g].parents) todo.push_back(p);
+    }
+    std::sort(scratchChain_.begin(), scratchChain_.end(), [&](uint32_t a, uint32_t b) {
+      const AnsibleGroup& ga = inv_.groups[a];
+      const AnsibleGroup& gb = inv_.groups[b];
+      if (ga.depth != gb.depth) return ga.depth < gb.depth;
+      if (priority_[a] != priority_[b]) return priority_[a] < priority_[b];
+      return ga.name < gb.name;
+    });
+    if (cached) {
+      *cached = scratchChain_;
+      return *cached;
+    }
+    return scratchChain_;
+  }
+
+  // The variables a chain of groups gives its hosts, reduced.
+  const std::vector<Var>& chainVars(const AnsibleHost& h) {
+    const std::vector<uint32_t>& chain = chainOf(h);
+    std::vector<Var>* cached = nullptr;
+    if (h.groups.size() == 1) {
+      auto [it, added] = chainVars_.try_emplace(h.groups[0]);
+      if (!added) return it->second;
+      cached = &it->second;
+    }
+    scratchVars_.clear();
+    for (uint32_t g : chain) {
+      for (const AnsibleVar& v : inv_.groups[g].vars) {
+        if (v.name == kPriority) continue;
+        scratchVars_.push_back({v.name, v.value, static_cast<uint32_t>(scratchVars_.size())});
+      }
+    }
+    reduce(scratchVars_, sorted_);
+    if (cached) {
+      *cached = scratchVars_;
+      return *cached;
+    }
+    return scratchVars_;
+  }
+
+  // Host h's variables: its groups' (unless exported), then its own.
+  void hostVars(const AnsibleHost& h, std::vector<Var>& vars) {
+    vars.clear();
+    if (!exported_) {
+      const std::vector<Var>& inherited = chainVars(h);
+      vars.insert(vars.end(), inherited.begin(), inherited.end());
+    }
+    // The names stay in hostOwn_ while vars is printed, up to the next host.
+    hostOwn_ = HostVars(h);
+    if (hostOwn_.empty()) return;
+    const uint32_t base = static_cast<uint32_t>(vars.size());
+    std::vector<Var> own;
+    own.reserve(hostOwn_.size());
+    for (const AnsibleVar& v : hostOwn_) own.push_back({v.name, v.value, base + static_cast<uint32_t>(own.size())});
+    if (vars.empty()) {
+      vars = std::move(own);
+      reduce(vars, sorted_);
+      return;
+    }
+    // The inherited variables are reduced already; a name the host sets
+    // again keeps its inherited place, with the host's value.
+    for (Var& v : own) {
+      if (sorted_) break;  // places matter to unsorted output only
+      for (const Var& old : vars) {
+        if (old.name == v.name) {
+          v.first = old.first;
+          break;
+        }
+      }
+    }
+    vars.insert(vars.end(), own.begin(), own.end());
+    reduce(vars, sorted_);
+  }
+
+  std::vector<uint32_t> byName() const {
+    std::vector<uint32_t> order(inv_.hosts.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return inv_.hosts[a].name < inv_.hosts[b].name; });
+    return order;
+  }
+
+  // The hosts as Ansible gathers them from all: the own hosts of all, then
+  // of its children, then of theirs, level by level, each once.
+  std::vector<uint32_t> byLevel() const {
+    std::vector<uint32_t> order;
+    std::vector<char> hostSeen(inv_.hosts.size(), 0);
+    std::vector<char> groupSeen(inv_.groups.size(), 0);
+    std::vector<uint32_t> level{0};
+    groupSeen[0] = 1;
+    while (!level.empty()) {
+      std::vector<uint32_t> next;
+      for (uint32_t g : level) {
+        for (uint32_t h : inv_.groups[g].hosts) {
+          if (!hostSeen[h]) order.push_back(h);
+          hostSeen[h] = 1;
+        }
+        for (uint32_t c : inv_.groups[g].children) {
+          if (!groupSeen[c]) next.push_back(c);
+          groupSeen[c] = 1;
+        }
+      }
+      level = std::move(next);
+    }
+    return order;
+  }
+
+  void meta(bool& first) {
+    separator(first, 1);
+    key("_meta");
+    out_ += '{';
+    AppendJsonIndent(out_, 2);
+    key("hostvars");
+    std::vector<uint32_t> order = sorted_ ? byName() : byLevel();
+    bool firstHost = true;
+    std::vector<Var> vars;
+    for (uint32_t i : order) {
+      const AnsibleHost& h = inv_.hosts[i];
+      hostVars(h, vars);
+      if (vars.empty()) continue;
+      if (firstHost) out_ += '{';
+      separator(firstHost, 3);
+      key(h.name);
+      varMap(vars, 3);
+      flush();
+    }
+    if (firstHost) {
+      out_ += "{}";
+    } else {
+      AppendJsonIndent(out_, 2);
+      out_ += '}';
+    }
+    AppendJsonIndent(out_, 1);
+    out_ += '}';
+  }
+
+  const AnsibleInventory& inv_;
+  const bool exported_;
+  bool sorted_ = true;
+  AnsibleJsonOptions options_;
+  std::string out_;
+  const Write* write_ = nullptr;
+  std::vector<long long> priority_;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> chains_;
+  std::unordered_map<uint32_t, std::vector<Var>> chainVars_;
+  std::vector<uint32_t> scratchChain_;
+  std::vector<Var> scratchVars_;
+  std::vector<AnsibleVar> hostOwn_;
+  std::vector<uint32_t> seen_;
+  uint32_t stamp_ = 0;
+};
+
+}  // namespace
+
+utils::Error WriteAnsibleInventoryJson(const AnsibleInventory& inventory, bool exported,
+                                       const std::function<void(std::string_view)>& write) {
+  if (inventory.document && inventory.document->root) {
+    if (auto err = CheckAnsibleValues(*inventory.document->root)) return err;
+  }
+  Printer printer(inventory, exported);
+  if (auto err = printer.Prepare()) return err;
+  printer.Print(write);
+  return {};
+}
+
+utils::Result<std::string> AnsibleInventoryJson(const AnsibleInventory& inventory, bool exported) {
+  std::string text;
+  if (auto err = WriteAnsibleInventoryJson(inventory, exported, [&](std::string_view piece) { text += piece; }))
+    return err;
+  return text;
+}
+
+}  // namespace types

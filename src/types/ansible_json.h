@@ -1,0 +1,29 @@
+// The inventory as ansible-inventory prints it with --list: every group
+// with its hosts and children, and each host's variables after Ansible's
+// inventory precedence.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "types/ansible_inventory.h"
+#include "utils/error.h"
+
+namespace types {
+
+// The JSON text of `ansible-inventory --list` (with exported: of
+// `--list --export`, where group variables stay under their groups and a
+// host shows only its own), ending in a line feed. A group's
+// ansible_group_priority that is no integer is an error, as it is to
+// Ansible, and so is a value CheckAnsibleValues refuses.
+utils::Result<std::string> AnsibleInventoryJson(const AnsibleInventory& inventory, bool exported);
+
+// The same text handed to write in pieces of about a megabyte as it is
+// made, so that a large inventory's output never stands whole in memory.
+// Everything that can fail is checked first: on an error, write has not
+// been called.
+utils::Error WriteAnsibleInventoryJson(const AnsibleInventory& inventory, bool exported,
+                                       const std::function<void(std::string_view)>& write);
+
+}  // namespace types
