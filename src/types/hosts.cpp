@@ -440,13 +440,18 @@ struct HostsSource {
 
 namespace {
 
-// Empties the host table at pair hostsPair of group, a group's mapping:
-// the group stays the operator's, its "hosts" key goes as the tool's where
-// the group holds other keys, and a group that held nothing else goes back
-// to its bare key; a flow table, or a key line with a comment, stays as
-// written.
+// Empties the host table at pair hostsPair of group, a group's mapping,
+// so that what the operator wrote comes back: the group stays; its "hosts"
+// key goes as the tool's where the group holds other keys, and a block
+// group that held nothing else goes back to its bare key. In a flow group
+// a last "hosts" key goes with its flow table, as the one the tool appends
+// (so "{}" comes back); a flow table anywhere else, or a key line with a
+// comment, stays as written.
 utils::Error EmptyGroupTable(yaml::Splicer& sp, const GroupWalker& walker, const yaml::Node* group,
                              size_t hostsPair) {
+  const yaml::Node* table = group->Value(hostsPair);
+  if (group->flow && hostsPair + 1 == group->Pairs() && !table->IsAlias() && table->IsMapping() && table->flow)
+    return sp.RemovePair(group, hostsPair);
   for (const GroupWalker::Occurrence& o : walker.occurrences) {
     if (o.parent->Value(o.pair)->IsAlias() || o.parent->Value(o.pair) != group) continue;
     const yaml::Splicer::Place chain[] = {{o.parent, o.pair}, {group, hostsPair}};
@@ -1084,6 +1089,12 @@ class GroupSplice {
     }
     const yaml::Node* v = at->parent->Value(at->pair);
     if (at->viaAlias) return aliasRefused(v, "group " + g);
+    // An empty flow group, or host table, keeps its brackets: the entry
+    // goes inside, and taking the host out gives them back.
+    auto emptyFlow = [](const yaml::Node* n) {
+      return n->IsMapping() && n->flow && n->Pairs() == 0 && n->Properties() == nullptr;
+    };
+    if (emptyFlow(v)) return sp_.InsertPair(v, 0, fieldKey(out_, kHosts), table);
     if (yaml::Decoder::IsNull(v) || (v->IsMapping() && v->Pairs() == 0))
       return sp_.SetValue(at->parent, at->pair, oneKey(out_, kHosts, table));
     if (!v->IsMapping())
@@ -1093,6 +1104,7 @@ class GroupSplice {
     if (h < 0) return sp_.InsertPair(v, v->Pairs(), fieldKey(out_, kHosts), table);
     const yaml::Node* hosts = v->Value(static_cast<size_t>(h));
     if (hosts->IsAlias()) return aliasRefused(hosts, "the host table of group " + g);
+    if (emptyFlow(hosts)) return sp_.InsertPair(hosts, 0, TextNode(out_, change_.Host), value);
     if (yaml::Decoder::IsNull(hosts) || (hosts->IsMapping() && hosts->Pairs() == 0))
       return sp_.SetValue(v, static_cast<size_t>(h), table);
     if (!hosts->IsMapping())
