@@ -170,6 +170,12 @@ std::optional<std::string_view> hostKey(const yaml::Node* key, std::deque<std::s
   return std::string_view(store.emplace_back(std::move(name)));
 }
 
+// Whether Ansible takes a key with this value as a group.
+bool groupValue(const yaml::Node* value) {
+  const yaml::Node* v = value->Target();
+  return v->IsMapping() || yaml::Decoder::IsNull(v);
+}
+
 template <typename Name>
 KeyNames keyNames(const yaml::Node* map, Name name) {
   KeyNames out(map->Pairs());
@@ -194,7 +200,7 @@ class GroupWalker {
     for (size_t i = 0; i < root->Pairs(); ++i) {
       const std::string_view name = KeyName(root->Key(i));
       if (name.empty() || name == "<<") continue;
-      names.emplace(name);
+      if (groupValue(root->Value(i))) names.emplace(name);
       occurrences.push_back({name, root, i, root->Value(i)->IsAlias(), over[i]});
       if (utils::Error err = group(name, root->Value(i), 0, false, over[i])) return err;
     }
@@ -210,7 +216,9 @@ class GroupWalker {
   size_t modelAt = 0;
   bool modelViaAlias = false;
   KeyNames modelNames;  // the host names of its pairs
-  std::set<std::string> names;  // every group name met
+  // Every group name met: Ansible skips a key whose value is neither a
+  // mapping nor null ("odd: 3"), which names no group then.
+  std::set<std::string> names;
   // Every place a group is named, in the order read: a top-level key or a
   // key of some children.
   struct Occurrence {
@@ -262,7 +270,7 @@ class GroupWalker {
         for (size_t j = 0; j < value->Pairs(); ++j) {
           const std::string_view child = KeyName(value->Key(j));
           if (child.empty() || child == "<<") continue;
-          names.emplace(child);
+          if (groupValue(value->Value(j))) names.emplace(child);
           children_[name].push_back(child);
           occurrences.push_back(
               {child, value, j, valueVia || value->Value(j)->IsAlias(), valueShadowed || repeated[j]});
