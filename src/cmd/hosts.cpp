@@ -113,7 +113,8 @@ cli::Completion hostsRemoveValidateArgs(cli::Command&, const cli::Args&, std::st
   cli::Completion completion;
   // Every host of every group once, in the order `hosts list` shows them.
   for (std::string_view name : types::InventoryHostNames(inventory)) {
-    if (name.starts_with(toComplete) && cli::CanBeTypedBack(name)) completion.candidates.push_back(std::string(name));
+    if (name.starts_with(toComplete) && cli::CanBeTypedBack(name))
+      completion.candidates.push_back(std::string(name));
   }
   return completion;
 }

@@ -1,9 +1,9 @@
 #include "types/hosts.h"
 
 #include <algorithm>
+#include <deque>
 #include <forward_list>
 #include <functional>
-#include <deque>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -204,7 +204,8 @@ class GroupWalker {
       occurrences.push_back({name, root, i, root->Value(i)->IsAlias(), over[i]});
       if (utils::Error err = group(name, root->Value(i), 0, false, over[i])) return err;
     }
-    if (modelTable != nullptr) modelNames = keyNames(modelTable, [&](const yaml::Node* k) { return hostKey(k, store); });
+    if (modelTable != nullptr)
+      modelNames = keyNames(modelTable, [&](const yaml::Node* k) { return hostKey(k, store); });
     return cycle();
   }
 
@@ -274,7 +275,8 @@ class GroupWalker {
           children_[name].push_back(child);
           occurrences.push_back(
               {child, value, j, valueVia || value->Value(j)->IsAlias(), valueShadowed || repeated[j]});
-          if (utils::Error err = group(child, value->Value(j), depth + 1, valueVia, valueShadowed || repeated[j]))
+          if (utils::Error err =
+                  group(child, value->Value(j), depth + 1, valueVia, valueShadowed || repeated[j]))
             return err;
         }
       }
@@ -362,7 +364,8 @@ void indexHosts(const GroupWalker& walker, HostIndex* out) {
   auto addDefs = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
       const Definition& def = walker.defs[i];
-      if (!def.shadowed) read.push_back({def.name, {def.Table(), def.pair, static_cast<uint32_t>(i), def.viaAlias}});
+      if (!def.shadowed)
+        read.push_back({def.name, {def.Table(), def.pair, static_cast<uint32_t>(i), def.viaAlias}});
     }
   };
   const size_t modelAt = walker.modelTable != nullptr ? walker.modelAt : walker.defs.size();
@@ -370,7 +373,8 @@ void indexHosts(const GroupWalker& walker, HostIndex* out) {
   if (walker.modelTable != nullptr) {
     for (size_t j = 0; j < walker.modelNames.size(); ++j) {
       if (const auto& host = walker.modelNames[j])
-        read.push_back({*host, {walker.modelTable, static_cast<uint32_t>(j), kModelDef, walker.modelViaAlias}});
+        read.push_back(
+            {*host, {walker.modelTable, static_cast<uint32_t>(j), kModelDef, walker.modelViaAlias}});
     }
   }
   addDefs(modelAt, walker.defs.size());
@@ -378,7 +382,8 @@ void indexHosts(const GroupWalker& walker, HostIndex* out) {
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   auto byName = [&](uint32_t a, uint32_t b) { return read[a].name < read[b].name; };
   // Most inventories list their hosts in order already.
-  if (!std::is_sorted(order.begin(), order.end(), byName)) std::stable_sort(order.begin(), order.end(), byName);
+  if (!std::is_sorted(order.begin(), order.end(), byName))
+    std::stable_sort(order.begin(), order.end(), byName);
   out->places.reserve(read.size());
   for (size_t k = 0; k < order.size();) {
     const std::string_view name = read[order[k]].name;
@@ -422,7 +427,8 @@ std::string_view firstGroup(const GroupWalker& walker, const HostIndex& index, c
 
 // The hosts with a definition outside the model's table, as the record
 // holds them. Its decoder's problems are not the model's: dropped.
-std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const HostIndex& index, size_t budget) {
+std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const HostIndex& index,
+                                                 size_t budget) {
   std::map<std::string, TGroupedHost> out;
   yaml::Decoder d(budget);
   for (const HostIndex::Host& host : index.hosts) {
@@ -458,7 +464,8 @@ namespace {
 utils::Error EmptyGroupTable(yaml::Splicer& sp, const GroupWalker& walker, const yaml::Node* group,
                              size_t hostsPair) {
   const yaml::Node* table = group->Value(hostsPair);
-  if (group->flow && hostsPair + 1 == group->Pairs() && !table->IsAlias() && table->IsMapping() && table->flow)
+  if (group->flow && hostsPair + 1 == group->Pairs() && !table->IsAlias() && table->IsMapping() &&
+      table->flow)
     return sp.RemovePair(group, hostsPair);
   for (const GroupWalker::Occurrence& o : walker.occurrences) {
     if (o.parent->Value(o.pair)->IsAlias() || o.parent->Value(o.pair) != group) continue;
@@ -624,8 +631,9 @@ class HostsSplice {
         // table's own changes.
         if (fields == 0 || (model && hosts_.count(name) == 0)) continue;
         if (place.viaAlias) {
-          return !model ? aliasRefused(walker.defs[place.def].groupNode,
-                                       "the group " + std::string(walker.defs[place.def].group) + " of host " + name)
+          return !model ? aliasRefused(
+                              walker.defs[place.def].groupNode,
+                              "the group " + std::string(walker.defs[place.def].group) + " of host " + name)
                         : aliasRefused(place.table, "the host table");
         }
         if (utils::Error err = updateHost(place.table, place.pair, host.Props, fields)) return err;
@@ -1158,7 +1166,7 @@ namespace {
 struct Entry {
   std::string_view name;
   std::string_view group;
-  const THostProps* props;        // the model's table's, or null
+  const THostProps* props;         // the model's table's, or null
   const HostIndex::Host* indexed;  // null for a host of the model's table alone
 };
 
@@ -1168,7 +1176,8 @@ std::vector<Entry> inventoryEntries(const tUngrouped& ungrouped, const HostsSour
   const HostIndex* index = source != nullptr ? &source->index : nullptr;
   out.reserve((index != nullptr ? index->hosts.size() : 0) + ungrouped.Hosts.size());
   if (index != nullptr) {
-    for (const HostIndex::Host& h : index->hosts) out.push_back({h.name, firstGroup(source->walk, *index, h), nullptr, &h});
+    for (const HostIndex::Host& h : index->hosts)
+      out.push_back({h.name, firstGroup(source->walk, *index, h), nullptr, &h});
   }
   for (const auto& [name, props] : ungrouped.Hosts) {
     if (index == nullptr || index->Find(name) == nullptr) out.push_back({name, kUngrouped, &props, nullptr});
@@ -1182,7 +1191,8 @@ std::vector<Entry> inventoryEntries(const tUngrouped& ungrouped, const HostsSour
 
 // The names of the hosts Ansible counts in group, a group the inventory
 // has, some maybe more than once: see GroupMembers.
-std::vector<std::string_view> members(const tUngrouped& ungrouped, const HostsSource* source, std::string_view group) {
+std::vector<std::string_view> members(const tUngrouped& ungrouped, const HostsSource* source,
+                                      std::string_view group) {
   std::vector<std::string_view> out;
   if (group == "all" || group == kUngrouped) {
     std::unordered_set<std::string_view> grouped;
@@ -1254,8 +1264,8 @@ utils::Result<TInventory> ReadInventory(const std::string& dir) {
   if (!doc) return doc.error();
   auto source = std::make_shared<HostsSource>(std::move(doc).value());
   TInventory inventory;
-  if (utils::Error err = readParts(*source->doc, source->walk, source->index, &inventory.Ungrouped,
-                                   &inventory.Groups))
+  if (utils::Error err =
+          readParts(*source->doc, source->walk, source->index, &inventory.Ungrouped, &inventory.Groups))
     return err;
   inventory.source = std::move(source);
   return inventory;
@@ -1274,13 +1284,14 @@ void ForEachInventoryHost(const TInventory& inventory, const std::function<bool(
   THostProps fields;
   for (const Entry& e : inventoryEntries(inventory.Ungrouped, inventory.source.get())) {
     if (keep && !keep(e.name)) continue;
-    if (e.indexed != nullptr) fields = hostFields(inventory.source->fields, inventory.source->index, *e.indexed);
+    if (e.indexed != nullptr)
+      fields = hostFields(inventory.source->fields, inventory.source->index, *e.indexed);
     fn({e.name, e.indexed != nullptr ? &fields : e.props, e.group});
   }
 }
 
 utils::Result<std::vector<std::string_view>> GroupMembers(const TInventory& inventory, std::string_view group,
-                                                         bool* found) {
+                                                          bool* found) {
   std::vector<std::string_view> out;
   *found = knownGroup(inventory.Groups, group);
   if (!*found) return out;

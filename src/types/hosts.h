@@ -116,7 +116,7 @@ utils::Result<std::set<std::string>> GroupMembers(const tHostsConfig& config, co
 // The same for an inventory read to be shown, in byte order; the views
 // last as long as the inventory.
 utils::Result<std::vector<std::string_view>> GroupMembers(const TInventory& inventory, std::string_view group,
-                                                         bool* found);
+                                                          bool* found);
 
 // A change of the groups one host is a member of, made by splices of the
 // file read.

@@ -117,7 +117,8 @@ TEST(CompletionScripts, PowershellScriptFollowsTheProtocol) {
       "if ($WordToComplete.Length -lt $Current.Length -and $Current.EndsWith($WordToComplete, "
       "[System.StringComparison]::Ordinal)) {\n        $Kept = $Current.Substring(0, $Current.Length - "
       "$WordToComplete.Length)\n",
-      "$text = $Flag + $r.Name\n        if ($Kept -and $text.StartsWith($Kept, [System.StringComparison]::Ordinal)) "
+      "$text = $Flag + $r.Name\n        if ($Kept -and $text.StartsWith($Kept, "
+      "[System.StringComparison]::Ordinal)) "
       "{\n            $text = $text.Substring($Kept.Length)\n        }\n        tamrosk_result $text "
       "$r.Description\n",
       "return \"'\" + ($Text -replace \"(['\\u2018\\u2019\\u201a\\u201b])\", '$1$1') + \"'\"\n",

@@ -222,14 +222,19 @@ TEST(GroupEdits, ListCountsTheHostsAnsibleCountsInTheGroup) {
 // An empty flow group or host table keeps its brackets: the new host goes
 // inside, in flow style, so that taking it out gives them back.
 TEST(GroupEdits, AnEmptyFlowGroupOrTableTakesTheHostInsideItsBrackets) {
-  const std::string x = "x: {ansible_host: 10.0.0.9, ansible_port: 22, ansible_user: root, "
-                        "ansible_python_interpreter: /usr/bin/python3}";
+  const std::string x =
+      "x: {ansible_host: 10.0.0.9, ansible_port: 22, ansible_user: root, "
+      "ansible_python_interpreter: /usr/bin/python3}";
   const Edit edits[] = {
       {"an empty flow group", "web: {}\ndb:\n", {}, "web: {hosts: {" + x + "}}\ndb:\n"},
       {"an empty flow table", "web:\n  hosts: {}\n", {}, "web:\n  hosts: {" + x + "}\n"},
-      {"a flow group under flow children", "all: {children: {web: {}}}\n", {},
+      {"a flow group under flow children",
+       "all: {children: {web: {}}}\n",
+       {},
        "all: {children: {web: {hosts: {" + x + "}}}}\n"},
-      {"a flow group with vars: the key is appended", "web: {vars: {a: 1}}\n", {},
+      {"a flow group with vars: the key is appended",
+       "web: {vars: {a: 1}}\n",
+       {},
        "web: {vars: {a: 1}, hosts: {" + x + "}}\n"},
   };
   for (const Edit& e : edits) {

@@ -124,13 +124,16 @@ TEST(Providers, TargetsForInstallTargetAndSetDefault) {
 // group; a null or empty one is a group.
 TEST(Providers, KeysAnsibleSkipsAreNoGroups) {
   TempDir dir;
-  WriteFile(dir / "hosts.yml", kHeader + "odd: 3\nxs: [1]\nnote: text\nbare:\nweb: {}\n"
-                                         "ungrouped:\n  hosts:\n    o1:\n");
+  WriteFile(dir / "hosts.yml", kHeader +
+                                   "odd: 3\nxs: [1]\nnote: text\nbare:\nweb: {}\n"
+                                   "ungrouped:\n  hosts:\n    o1:\n");
   const std::vector<ProviderCase> cases = {
       {{"__complete", "install", "--target", ""}, "all\nbare\no1\nungrouped\nweb\n:4\n", 0},
       {{"__complete", "hosts", "set-default", "o"}, "o1\n:4\n", 0},
       {{"__complete", "hosts", "list", "--group", ""}, "all\nbare\nungrouped\nweb\n:4\n", 0},
-      {{"__complete", "hosts", "add", "n", "h", "--group", "web,"}, "web,all\nweb,bare\nweb,ungrouped\n:4\n", 0},
+      {{"__complete", "hosts", "add", "n", "h", "--group", "web,"},
+       "web,all\nweb,bare\nweb,ungrouped\n:4\n",
+       0},
   };
   for (const auto& c : cases) {
     auto r = RunTamrosk(c.args, InDir(dir.path()));
