@@ -140,8 +140,9 @@ function __PROG___result([string]$Name, [string]$Description) {
     # front of every result, which the program gives whole ("web,db"):
     # inserted whole, and quoted for its comma, it would be doubled.
     $Kept = ''
-    if ($WordToComplete.Length -lt $Current.Length -and $Current.EndsWith($WordToComplete, [System.StringComparison]::Ordinal)) {
-        $Kept = $Current.Substring(0, $Current.Length - $WordToComplete.Length)
+    $Token = "$WordToComplete"
+    if ($Token.Length -lt $Current.Length -and $Current.EndsWith($Token, [System.StringComparison]::Ordinal)) {
+        $Kept = $Current.Substring(0, $Current.Length - $Token.Length)
     }
 
     $Names = @()

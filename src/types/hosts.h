@@ -56,7 +56,8 @@ struct tHostsConfig {
   std::map<std::string, TGroupedHost> Grouped;
 
   // Every group name of the inventory: the top-level keys and the groups
-  // under children at any depth, as read.
+  // under children at any depth, as read, whose values Ansible takes as a
+  // group (a mapping or null; it skips "odd: 3").
   std::set<std::string> Groups;
 
   // Set by ReadHosts: the document as read, so that WriteHosts keeps what

@@ -114,9 +114,10 @@ TEST(CompletionScripts, PowershellScriptFollowsTheProtocol) {
       "$tip = if ($Description) { $Description } else { $Name }\n",
       // a pattern ("web,d"): PowerShell replaces its last token only, so the
       // text before it is taken off the front of each result, never doubled
-      "if ($WordToComplete.Length -lt $Current.Length -and $Current.EndsWith($WordToComplete, "
+      "$Token = \"$WordToComplete\"\n"
+      "    if ($Token.Length -lt $Current.Length -and $Current.EndsWith($Token, "
       "[System.StringComparison]::Ordinal)) {\n        $Kept = $Current.Substring(0, $Current.Length - "
-      "$WordToComplete.Length)\n",
+      "$Token.Length)\n",
       "$text = $Flag + $r.Name\n        if ($Kept -and $text.StartsWith($Kept, "
       "[System.StringComparison]::Ordinal)) "
       "{\n            $text = $text.Substring($Kept.Length)\n        }\n        tamrosk_result $text "
