@@ -134,6 +134,17 @@ function __PROG___result([string]$Name, [string]$Description) {
         $Word = $Matches[2]
     }
 
+    # PowerShell replaces only its own token at the cursor: in a bare
+    # "web,d" the comma makes an array, and the token is "d". The text of
+    # the word before that token stays on the line, so it is taken off the
+    # front of every result, which the program gives whole ("web,db"):
+    # inserted whole, and quoted for its comma, it would be doubled.
+    $Kept = ''
+    $Token = "$WordToComplete"
+    if ($Token.Length -lt $Current.Length -and $Current.EndsWith($Token, [System.StringComparison]::Ordinal)) {
+        $Kept = $Current.Substring(0, $Current.Length - $Token.Length)
+    }
+
     $Names = @()
     $Descriptions = @()
     foreach ($line in $Out) {
@@ -183,7 +194,11 @@ function __PROG___result([string]$Name, [string]$Description) {
     # PowerShell adds no space after a completion, so directive 2 needs
     # nothing here.
     foreach ($r in $Results) {
-        __PROG___result ($Flag + $r.Name) $r.Description
+        $text = $Flag + $r.Name
+        if ($Kept -and $text.StartsWith($Kept, [System.StringComparison]::Ordinal)) {
+            $text = $text.Substring($Kept.Length)
+        }
+        __PROG___result $text $r.Description
     }
 }
 

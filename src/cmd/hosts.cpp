@@ -143,12 +143,12 @@ std::unique_ptr<cli::Command> newCommandHostsDefault() {
 }  // namespace
 
 cli::Completion hostsRemoveValidateArgs(cli::Command&, const cli::Args&, std::string_view toComplete) {
-  const types::tHostsConfig config = ReadInventoryOrExit();
+  const types::TInventory inventory = ReadInventoryOrExit();
   cli::Completion completion;
   // Every host of every group once, in the order `hosts list` shows them.
-  for (const types::TInventoryHost& host : types::InventoryHosts(config)) {
-    if (host.Name.starts_with(toComplete) && cli::CanBeTypedBack(host.Name))
-      completion.candidates.push_back(std::string(host.Name));
+  for (std::string_view name : types::InventoryHostNames(inventory)) {
+    if (name.starts_with(toComplete) && cli::CanBeTypedBack(name))
+      completion.candidates.push_back(std::string(name));
   }
   return completion;
 }

@@ -18,7 +18,8 @@ cli::ManualText Manual(std::string date) {
       "current directory by default; space create makes the new space below that directory.",
       "Descriptions and messages for the operator are in Russian; debug and trace lines (--verbose 2 "
       "and 3) are in English. Output of the program goes to standard output, help screens included; "
-      "errors go to standard error and, as a bare message, to standard output.",
+      "errors go to standard error and, as a bare message, to standard output. For scripts, role list "
+      "--json prints the play's role names as one JSON array on one line.",
       "Completion candidates include the role, group and host names of the space named on the line "
       "being completed; in a host pattern such as web,db or web:!web2 the name after the last comma or "
       "colon is completed. Installed from the package, the completion scripts for bash, zsh and fish are found "

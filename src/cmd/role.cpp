@@ -5,6 +5,9 @@
 namespace cmd {
 namespace {
 
+// The --json flag of list.
+bool jsonFlag = false;
+
 utils::Error roleCreateRunE(cli::Command&, const cli::Args& args) {
   auto worker = NewWorkerFromFlags();
   if (!worker) return worker.error();
@@ -20,7 +23,7 @@ utils::Error roleRemoveRunE(cli::Command&, const cli::Args& args) {
 utils::Error roleListRunE(cli::Command&, const cli::Args&) {
   auto worker = NewWorkerFromFlags();
   if (!worker) return worker.error();
-  return worker->ListRoles();
+  return worker->ListRoles(jsonFlag);
 }
 
 std::unique_ptr<cli::Command> newCommandRoleCreate() {
@@ -50,6 +53,7 @@ std::unique_ptr<cli::Command> newCommandRoleList() {
   cmd->Aliases = {"ls"};
   cmd->Short = "список ролей в пространстве";
   cmd->RunE = roleListRunE;
+  cmd->Flags().Bool(&jsonFlag, "json", 0, false, "вывести список в формате JSON (массив имён одной строкой)");
   return cmd;
 }
 

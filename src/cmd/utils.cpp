@@ -44,10 +44,10 @@ cli::Completion ArgRoleCompletion(cli::Command&, const cli::Args&, std::string_v
   return completion;
 }
 
-types::tHostsConfig ReadInventoryOrExit() {
+types::TInventory ReadInventoryOrExit() {
   auto workDir = ResolveWorkDir();
   if (!workDir) ExitWithProviderError(workDir.error());
-  auto config = types::ReadHosts(*workDir);
+  auto config = types::ReadInventory(*workDir);
   if (!config) ExitWithProviderError(config.error());
   return std::move(config).value();
 }
@@ -56,7 +56,7 @@ namespace {
 
 // Every group Ansible has for the inventory: the two it always makes and
 // those the file names.
-std::vector<std::string_view> groupNames(const types::tHostsConfig& config) {
+std::vector<std::string_view> groupNames(const types::TInventory& config) {
   std::vector<std::string_view> names(config.Groups.begin(), config.Groups.end());
   for (std::string_view implicit : {"all", "ungrouped"}) {
     if (!config.Groups.count(std::string(implicit))) names.push_back(implicit);
@@ -65,7 +65,7 @@ std::vector<std::string_view> groupNames(const types::tHostsConfig& config) {
 }
 
 // Group names in host-name order, each once.
-std::vector<std::string_view> sortedGroupNames(const types::tHostsConfig& config) {
+std::vector<std::string_view> sortedGroupNames(const types::TInventory& config) {
   std::vector<std::string_view> names = groupNames(config);
   std::sort(names.begin(), names.end(), types::HostNameLess);
   return names;
@@ -74,12 +74,11 @@ std::vector<std::string_view> sortedGroupNames(const types::tHostsConfig& config
 }  // namespace
 
 cli::Completion TargetCompletion(cli::Command&, const cli::Args&, std::string_view toComplete) {
-  const types::tHostsConfig config = ReadInventoryOrExit();
+  const types::TInventory config = ReadInventoryOrExit();
   const std::vector<std::string_view> groups = sortedGroupNames(config);
   // The hosts come in host-name order already: a merge keeps a request on
   // a large inventory from sorting it again.
-  std::vector<std::string_view> hosts;
-  for (const types::TInventoryHost& host : types::InventoryHosts(config)) hosts.push_back(host.Name);
+  const std::vector<std::string_view> hosts = types::InventoryHostNames(config);
   std::vector<std::string_view> names;
   names.reserve(groups.size() + hosts.size());
   std::merge(groups.begin(), groups.end(), hosts.begin(), hosts.end(), std::back_inserter(names),
@@ -90,7 +89,7 @@ cli::Completion TargetCompletion(cli::Command&, const cli::Args&, std::string_vi
 }
 
 cli::Completion GroupNameCompletion(cli::Command&, const cli::Args&, std::string_view toComplete) {
-  const types::tHostsConfig config = ReadInventoryOrExit();
+  const types::TInventory config = ReadInventoryOrExit();
   return {ContinueTypedName(SplitNameList(toComplete), sortedGroupNames(config)), cli::kDirectiveNoFileComp};
 }
 

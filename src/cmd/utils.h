@@ -53,7 +53,7 @@ cli::Completion GroupNameCompletion(cli::Command& cmd, const cli::Args& args, st
 
 // The inventory of the work directory for a candidate provider, or the end
 // of the process the way a provider fails.
-types::tHostsConfig ReadInventoryOrExit();
+types::TInventory ReadInventoryOrExit();
 
 // Command constructors of the groups, in the order the root adds them.
 std::unique_ptr<cli::Command> NewCommandSpace();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "space_worker/host_limit.h"
@@ -86,12 +87,13 @@ utils::Error checkNotGroup(const types::tHostsConfig& config, const std::string&
 utils::Error SpaceWorker::ListHosts(const std::string& group) {
   Log.Debug("workDir: " + WorkDir);
   Log.Trace("try read hosts.yml");
-  auto config = types::ReadHosts(WorkDir);
-  if (!config) return config.error();
-  std::set<std::string> members;
+  // Only the hosts shown have their fields read.
+  auto inventory = types::ReadInventory(WorkDir);
+  if (!inventory) return inventory.error();
+  std::vector<std::string_view> members;
   if (!group.empty()) {
     bool found = false;
-    auto inGroup = types::GroupMembers(*config, group, &found);
+    auto inGroup = types::GroupMembers(*inventory, group, &found);
     if (!inGroup) return inGroup.error();
     if (!found) return utils::Error("Группы " + utils::Quote(group) + " нет в hosts.yml");
     members = std::move(*inGroup);
@@ -102,14 +104,11 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
 
   // Every host of every group once, by name, runs of digits by their value
   // (web2 before web10); a host outside ungrouped names its group.
-  const std::vector<types::TInventoryHost> hosts = types::InventoryHosts(*config);
   std::string text = "Хосты:\n";
-  // Room for the usual line at once: a text that doubles its way up to
-  // the size of a large inventory touches twice the memory, and fresh
-  // memory is what a large list pays for most.
-  text.reserve(text.size() + 64 * hosts.size());
-  for (const types::TInventoryHost& h : hosts) {
-    if (!group.empty() && !members.count(std::string(h.Name))) continue;
+  std::function<bool(std::string_view)> keep;
+  if (!group.empty())
+    keep = [&](std::string_view name) { return std::binary_search(members.begin(), members.end(), name); };
+  types::ForEachInventoryHost(*inventory, keep, [&](const types::TInventoryHost& h) {
     for (std::string_view part : {std::string_view(" - "), h.Name, std::string_view(" ["),
                                   std::string_view(h.Props->Host), std::string_view(":")})
       text += part;
@@ -123,7 +122,7 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
     }
     if (h.Name == *defaultHost) text += " *";
     text += "\n";
-  }
+  });
   utils::WriteStdout(text);
   return {};
 }

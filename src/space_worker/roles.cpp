@@ -15,6 +15,7 @@
 #include "types/yaml_utils.h"
 #include "utils/console.h"
 #include "utils/filesystem.h"
+#include "utils/json_text.h"
 #include "utils/path.h"
 #include "utils/quote.h"
 #include "utils/remove_tree.h"
@@ -235,11 +236,16 @@ utils::Error SpaceWorker::RemoveRole(const std::string& name) {
   return {};
 }
 
-utils::Error SpaceWorker::ListRoles() {
+utils::Error SpaceWorker::ListRoles(bool json) {
   Log.Debug("workDir: " + WorkDir);
   Log.Trace("try read playbook.yml");
   auto play = types::ReadPlaybook(WorkDir);
   if (!play) return play.error();
+  if (json) {
+    // For scripts: the names alone, in the play's order, on one line.
+    utils::WriteStdout(utils::JsonStringArray(play->Roles) + "\n");
+    return {};
+  }
   std::string text = "Доступные роли:\n";
   for (const std::string& role : play->Roles) text += " - " + role + "\n";
   utils::WriteStdout(text);

@@ -22,7 +22,8 @@ struct SpaceWorker {
   // Roles.
   utils::Error CreateRole(const std::string& name);
   utils::Error RemoveRole(const std::string& name);
-  utils::Error ListRoles();
+  // The play's roles, in its order; json prints them as one JSON array.
+  utils::Error ListRoles(bool json = false);
 
   // Hosts and the default host.
   // With a group, only the hosts Ansible counts in it.

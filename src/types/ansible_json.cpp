@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "types/ansible_values.h"
+#include "utils/json_text.h"
 #include "utils/quote.h"
 #include "yaml/resolve11.h"
 
@@ -222,7 +223,7 @@ class Printer {
   }
 
   void key(std::string_view name) {
-    AppendJsonString(out_, name);
+    utils::AppendJsonString(out_, name);
     out_ += ": ";
   }
 
@@ -231,7 +232,7 @@ class Printer {
     for (size_t i = 0; i < items.size(); ++i) {
       if (i) out_ += ',';
       AppendJsonIndent(out_, 3);
-      AppendJsonString(out_, hosts ? inv_.hosts[items[i]].name : inv_.groups[items[i]].name);
+      utils::AppendJsonString(out_, hosts ? inv_.hosts[items[i]].name : inv_.groups[items[i]].name);
     }
     AppendJsonIndent(out_, 2);
     out_ += ']';

@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "utils/json_text.h"
 #include "yaml/resolve11.h"
 
 namespace types {
@@ -239,22 +240,22 @@ void appendScalar(std::string& out, const Node& n, Type type) {
       break;
     case Type::Timestamp:
       if (auto iso = yaml::ConstructTimestamp11(n.Text())) {
-        AppendJsonString(out, *iso);
+        utils::AppendJsonString(out, *iso);
         return;
       }
       break;
     default:
       break;
   }
-  AppendJsonString(out, n.Text());
+  utils::AppendJsonString(out, n.Text());
 }
 
 void appendWrapped(std::string& out, std::string_view name, std::string_view text, int indent) {
   out += '{';
   AppendJsonIndent(out, indent + 1);
-  AppendJsonString(out, name);
+  utils::AppendJsonString(out, name);
   out += ": ";
-  AppendJsonString(out, text);
+  utils::AppendJsonString(out, text);
   AppendJsonIndent(out, indent);
   out += '}';
 }
@@ -353,7 +354,7 @@ class Renderer {
       if (i) out_ += ',';
       AppendJsonIndent(out_, indent + 1);
       const Key& k = entries[i].key;
-      AppendJsonString(out_, k.kind == Key::Text ? k.text : std::string_view(k.json));
+      utils::AppendJsonString(out_, k.kind == Key::Text ? k.text : std::string_view(k.json));
       out_ += ": ";
       Value(*entries[i].value, indent + 1, unsafe);
     }
@@ -371,7 +372,7 @@ utils::Error refuse(const Node& n, const std::string& what) {
 
 std::string quoted(std::string_view text) {
   std::string out;
-  AppendJsonString(out, text);
+  utils::AppendJsonString(out, text);
   return out;
 }
 
@@ -509,47 +510,6 @@ void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent, con
 void AppendJsonIndent(std::string& out, int indent) {
   out += '\n';
   appendSpaces(out, indent);
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  out += '"';
-  size_t run = 0;  // start of the bytes not yet copied
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-  }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
 }
 
 }  // namespace types

@@ -62,10 +62,6 @@ bool AnsibleKeysSort(const yaml::Node& node);
 void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent);
 void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent, const AnsibleJsonOptions& options);
 
-// Appends text as a JSON string the way Python's json module writes it
-// with non-ASCII kept: quotes, backslashes and control characters escaped.
-void AppendJsonString(std::string& out, std::string_view text);
-
 // Appends the line break and indentation of a JSON line indent levels deep.
 void AppendJsonIndent(std::string& out, int indent);
 

@@ -1,9 +1,11 @@
 #include "types/hosts.h"
 
 #include <algorithm>
+#include <deque>
 #include <forward_list>
 #include <functional>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,10 +22,6 @@
 #include "yaml/splice.h"
 
 namespace types {
-
-struct HostsSource {
-  std::shared_ptr<const yaml::Document> doc;
-};
 
 namespace {
 
@@ -105,68 +103,84 @@ void decodeUngrouped(yaml::Decoder& d, const yaml::Node* node, tUngrouped* out) 
   });
 }
 
-void decodeConfig(yaml::Decoder& d, const yaml::Node* root, tHostsConfig* out) {
+void decodeConfig(yaml::Decoder& d, const yaml::Node* root, tUngrouped* out) {
   if (root == nullptr) return;
   const yaml::Node* n = d.Visit(root);
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.tHostsConfig")) return;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
-    if (KeyName(key) == kUngrouped) decodeUngrouped(d, value, &out->Ungrouped);
+    if (KeyName(key) == kUngrouped) decodeUngrouped(d, value, out);
   });
 }
 
 // Where a host stands outside the model's table, in the order Ansible reads
-// the file.
+// the file. The names are views of the document (or of the walk's own copy
+// of a decoded !!binary key): a large inventory copies none of them.
 struct Definition {
-  std::string name;
-  std::string group;
+  std::string_view name;
+  std::string_view group;
   const yaml::Node* groupNode;  // the group's mapping
-  size_t hostsPair;             // its own "hosts" pair
-  size_t pair;                  // the host's pair in that table
+  uint32_t hostsPair;           // its own "hosts" pair
+  uint32_t pair;                // the host's pair in that table
   bool viaAlias;                // reached through an alias: not changed in place
   // A later equal key of the same mapping (the host's, its table's, its
   // group's) overrides it: Ansible drops it whole. It is no definition,
   // but a removed host goes from there too, or it would count again.
   bool shadowed;
+
+  const yaml::Node* Table() const { return groupNode->Value(hostsPair)->Target(); }
 };
 
 constexpr int kMaxGroupDepth = 64;
 
-// For each pair of map, whether an equal key stands later in it: of equal
-// keys only the last counts to Ansible. name gives a key's text, false
-// for a key that names nothing.
-template <typename Name>
-std::vector<bool> overridden(const yaml::Node* map, Name name) {
-  std::vector<bool> out(map->Pairs());
-  std::vector<std::string> names(map->Pairs());
-  std::vector<bool> named(map->Pairs());
+// The name a mapping key gives, if any.
+using KeyNames = std::vector<std::optional<std::string_view>>;
+
+// For each pair, whether an equal name stands later among names: of equal
+// keys only the last counts to Ansible.
+std::vector<bool> overridden(const KeyNames& names) {
+  std::vector<bool> out(names.size());
   // Large tables are mostly in order: keys that rise strictly cannot repeat.
   bool rising = true;
-  for (size_t i = 0; i < map->Pairs(); ++i) {
-    named[i] = name(map->Key(i), &names[i]);
-    rising = rising && named[i] && (i == 0 || names[i - 1] < names[i]);
-  }
+  for (size_t i = 0; i < names.size() && rising; ++i)
+    rising = names[i] && (i == 0 || *names[i - 1] < *names[i]);
   if (rising) return out;
   std::unordered_set<std::string_view> seen;
-  for (size_t i = map->Pairs(); i-- > 0;) {
-    if (named[i]) out[i] = !seen.insert(names[i]).second;
+  for (size_t i = names.size(); i-- > 0;) {
+    if (names[i]) out[i] = !seen.insert(*names[i]).second;
   }
   return out;
 }
 
-bool structureKey(const yaml::Node* key, std::string* out) {
-  *out = std::string(KeyName(key));
-  return !out->empty() && *out != "<<";
+std::optional<std::string_view> structureKey(const yaml::Node* key) {
+  const std::string_view name = KeyName(key);
+  if (name.empty() || name == "<<") return std::nullopt;
+  return name;
 }
 
-bool hostKey(const yaml::Node* key, std::string* out) {
-  if (yaml::Decoder::IsNull(key) || KeyName(key) == "<<") return false;
+// The host name a key gives: its text, or the bytes of a !!binary key,
+// which go to store (whose strings never move).
+std::optional<std::string_view> hostKey(const yaml::Node* key, std::deque<std::string>& store) {
+  if (yaml::Decoder::IsNull(key) || KeyName(key) == "<<") return std::nullopt;
   const yaml::Node* k = key->Target();
-  if (k->IsScalar() && k->Tag().empty()) {
-    *out = std::string(k->Text());
-    return true;
-  }
+  if (k->IsScalar() && k->Tag().empty()) return k->Text();
   yaml::Decoder d(16);
-  return d.KeyText(key, out);
+  std::string name;
+  if (!d.KeyText(key, &name)) return std::nullopt;
+  if (name == k->Text()) return k->Text();
+  return std::string_view(store.emplace_back(std::move(name)));
+}
+
+// Whether Ansible takes a key with this value as a group.
+bool groupValue(const yaml::Node* value) {
+  const yaml::Node* v = value->Target();
+  return v->IsMapping() || yaml::Decoder::IsNull(v);
+}
+
+template <typename Name>
+KeyNames keyNames(const yaml::Node* map, Name name) {
+  KeyNames out(map->Pairs());
+  for (size_t i = 0; i < out.size(); ++i) out[i] = name(map->Key(i));
+  return out;
 }
 
 // Walks the groups of an inventory as Ansible's YAML inventory has them:
@@ -176,16 +190,22 @@ bool hostKey(const yaml::Node* key, std::string* out) {
 // so does the walk.
 class GroupWalker {
  public:
+  GroupWalker() = default;
+  GroupWalker(const GroupWalker&) = delete;
+  GroupWalker& operator=(const GroupWalker&) = delete;
+
   utils::Error Walk(const yaml::Node* root) {
     if (root == nullptr || !root->IsMapping()) return {};
-    const std::vector<bool> over = overridden(root, structureKey);
+    const std::vector<bool> over = overridden(keyNames(root, structureKey));
     for (size_t i = 0; i < root->Pairs(); ++i) {
       const std::string_view name = KeyName(root->Key(i));
       if (name.empty() || name == "<<") continue;
-      names.insert(std::string(name));
-      occurrences.push_back({std::string(name), root, i, root->Value(i)->IsAlias(), over[i]});
-      if (utils::Error err = group(std::string(name), root->Value(i), 0, false, over[i])) return err;
+      if (groupValue(root->Value(i))) names.emplace(name);
+      occurrences.push_back({name, root, i, root->Value(i)->IsAlias(), over[i]});
+      if (utils::Error err = group(name, root->Value(i), 0, false, over[i])) return err;
     }
+    if (modelTable != nullptr)
+      modelNames = keyNames(modelTable, [&](const yaml::Node* k) { return hostKey(k, store); });
     return cycle();
   }
 
@@ -196,11 +216,14 @@ class GroupWalker {
   const yaml::Node* modelTable = nullptr;
   size_t modelAt = 0;
   bool modelViaAlias = false;
-  std::set<std::string> names;  // every group name met
+  KeyNames modelNames;  // the host names of its pairs
+  // Every group name met: Ansible skips a key whose value is neither a
+  // mapping nor null ("odd: 3"), which names no group then.
+  std::set<std::string> names;
   // Every place a group is named, in the order read: a top-level key or a
   // key of some children.
   struct Occurrence {
-    std::string name;
+    std::string_view name;
     const yaml::Node* parent;  // the mapping whose key names the group
     size_t pair;
     bool viaAlias;
@@ -208,17 +231,21 @@ class GroupWalker {
   };
   std::vector<Occurrence> occurrences;
   // The groups under each group's children, as read.
-  const std::unordered_map<std::string, std::vector<std::string>>& Children() const { return children_; }
+  const std::unordered_map<std::string_view, std::vector<std::string_view>>& Children() const {
+    return children_;
+  }
+  // Decoded names the views above may point into.
+  std::deque<std::string> store;
 
  private:
-  utils::Error group(const std::string& name, const yaml::Node* node, int depth, bool via, bool shadowed) {
+  utils::Error group(std::string_view name, const yaml::Node* node, int depth, bool via, bool shadowed) {
     if (depth > kMaxGroupDepth)
       return utils::Error("yaml: hosts.yml: groups nested deeper than " + std::to_string(kMaxGroupDepth) +
-                          " levels through children (group " + name + ")");
+                          " levels through children (group " + std::string(name) + ")");
     const yaml::Node* n = node->Target();
     via = via || node->IsAlias();
     if (!n->IsMapping()) return {};
-    const std::vector<bool> over = overridden(n, structureKey);
+    const std::vector<bool> over = overridden(keyNames(n, structureKey));
     for (size_t i = 0; i < n->Pairs(); ++i) {
       const std::string_view key = KeyName(n->Key(i));
       const yaml::Node* value = n->Value(i)->Target();
@@ -232,23 +259,24 @@ class GroupWalker {
           modelViaAlias = valueVia;
         }
       } else if (key == kHosts && value->IsMapping()) {
-        const std::vector<bool> repeated = overridden(value, hostKey);
-        for (size_t j = 0; j < value->Pairs(); ++j) {
-          std::string host;
-          if (!hostKey(value->Key(j), &host)) continue;
-          defs.push_back({std::move(host), name, n, i, j, valueVia, valueShadowed || repeated[j]});
+        const KeyNames hosts = keyNames(value, [&](const yaml::Node* k) { return hostKey(k, store); });
+        const std::vector<bool> repeated = overridden(hosts);
+        for (size_t j = 0; j < hosts.size(); ++j) {
+          if (!hosts[j]) continue;
+          defs.push_back({*hosts[j], name, n, static_cast<uint32_t>(i), static_cast<uint32_t>(j), valueVia,
+                          valueShadowed || repeated[j]});
         }
       } else if (key == "children" && value->IsMapping()) {
-        const std::vector<bool> repeated = overridden(value, structureKey);
+        const std::vector<bool> repeated = overridden(keyNames(value, structureKey));
         for (size_t j = 0; j < value->Pairs(); ++j) {
           const std::string_view child = KeyName(value->Key(j));
           if (child.empty() || child == "<<") continue;
-          names.insert(std::string(child));
-          children_[name].push_back(std::string(child));
-          occurrences.push_back({std::string(child), value, j, valueVia || value->Value(j)->IsAlias(),
-                                 valueShadowed || repeated[j]});
-          if (utils::Error err = group(std::string(child), value->Value(j), depth + 1, valueVia,
-                                       valueShadowed || repeated[j]))
+          if (groupValue(value->Value(j))) names.emplace(child);
+          children_[name].push_back(child);
+          occurrences.push_back(
+              {child, value, j, valueVia || value->Value(j)->IsAlias(), valueShadowed || repeated[j]});
+          if (utils::Error err =
+                  group(child, value->Value(j), depth + 1, valueVia, valueShadowed || repeated[j]))
             return err;
         }
       }
@@ -258,18 +286,18 @@ class GroupWalker {
 
   // A group that is its own descendant is no inventory Ansible can read.
   utils::Error cycle() {
-    std::unordered_map<std::string, int> state;  // 1 on the path, 2 done
-    std::vector<std::string> path;
-    std::function<utils::Error(const std::string&)> visit = [&](const std::string& g) -> utils::Error {
+    std::unordered_map<std::string_view, int> state;  // 1 on the path, 2 done
+    std::vector<std::string_view> path;
+    std::function<utils::Error(std::string_view)> visit = [&](std::string_view g) -> utils::Error {
       state[g] = 1;
       path.push_back(g);
-      for (const std::string& c : children_[g]) {
+      for (std::string_view c : children_[g]) {
         if (state[c] == 1) {
           std::string chain;
           for (auto it = std::find(path.begin(), path.end(), c); it != path.end(); ++it)
-            chain += *it + " -> ";
-          return utils::Error("yaml: hosts.yml: group " + c + " is its own descendant through children (" +
-                              chain + c + ")");
+            chain += std::string(*it) + " -> ";
+          return utils::Error("yaml: hosts.yml: group " + std::string(c) +
+                              " is its own descendant through children (" + chain + std::string(c) + ")");
         }
         if (state[c] == 0) {
           if (utils::Error err = visit(c)) return err;
@@ -279,10 +307,10 @@ class GroupWalker {
       state[g] = 2;
       return {};
     };
-    std::vector<std::string> groups;
+    std::vector<std::string_view> groups;
     for (const auto& entry : children_) groups.push_back(entry.first);
     std::sort(groups.begin(), groups.end());
-    for (const std::string& g : groups) {
+    for (std::string_view g : groups) {
       if (state[g] == 0) {
         if (utils::Error err = visit(g)) return err;
       }
@@ -290,72 +318,155 @@ class GroupWalker {
     return {};
   }
 
-  std::unordered_map<std::string, std::vector<std::string>> children_;
+  std::unordered_map<std::string_view, std::vector<std::string_view>> children_;
 };
 
 // One definition of a host that Ansible reads.
+constexpr uint32_t kModelDef = UINT32_MAX;
 struct Place {
   const yaml::Node* table;  // the host table that holds it
-  size_t pair;              // the host's pair there
-  const Definition* def;    // nullptr for the model's table
+  uint32_t pair;            // the host's pair there
+  uint32_t def;             // its index in the walk's defs, kModelDef for the model's table
   bool viaAlias;
-  unsigned held = 0;  // the fields it sets
-  THostProps props;   // as it sets them
 };
 
-// Each host with a definition outside the model's table, with every
-// definition Ansible reads of it in the order it reads them, the model's
-// own entry among them where that table stands.
-std::map<std::string, std::vector<Place>> hostPlaces(const GroupWalker& walker) {
-  std::map<std::string, std::vector<Place>> out;
-  for (const Definition& def : walker.defs) {
-    if (def.shadowed) continue;
-    const yaml::Node* table = def.groupNode->Value(def.hostsPair)->Target();
-    out[def.name].push_back({table, def.pair, &def, def.viaAlias, 0, {}});
+// Each host with a definition outside the model's table, by name (in byte
+// order, as the record's tables keep names), with every definition Ansible
+// reads of it in the order it reads them, the model's own entry among them
+// where that table stands. Built once per walk; nothing in it is copied
+// from the document.
+struct HostIndex {
+  struct Host {
+    std::string_view name;
+    uint32_t first;  // its places
+    uint32_t count;
+  };
+  std::vector<Host> hosts;
+  std::vector<Place> places;
+
+  const Host* Find(std::string_view name) const {
+    auto it = std::lower_bound(hosts.begin(), hosts.end(), name,
+                               [](const Host& h, std::string_view n) { return h.name < n; });
+    return it != hosts.end() && it->name == name ? &*it : nullptr;
   }
-  if (walker.modelTable == nullptr || out.empty()) return out;
-  for (size_t j = 0; j < walker.modelTable->Pairs(); ++j) {
-    std::string host;
-    if (!hostKey(walker.modelTable->Key(j), &host)) continue;
-    auto it = out.find(host);
-    if (it == out.end()) continue;
-    std::vector<Place>& places = it->second;
-    auto at = std::find_if(places.begin(), places.end(), [&](const Place& p) {
-      return static_cast<size_t>(p.def - walker.defs.data()) >= walker.modelAt;
-    });
-    places.insert(at, Place{walker.modelTable, j, nullptr, walker.modelViaAlias, 0, {}});
+  std::span<const Place> PlacesOf(const Host& h) const { return {places.data() + h.first, h.count}; }
+};
+
+void indexHosts(const GroupWalker& walker, HostIndex* out) {
+  if (walker.defs.empty()) return;
+  // Every definition in the order Ansible reads them, then by name.
+  struct Read {
+    std::string_view name;
+    Place place;
+  };
+  std::vector<Read> read;
+  read.reserve(walker.defs.size());
+  auto addDefs = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const Definition& def = walker.defs[i];
+      if (!def.shadowed)
+        read.push_back({def.name, {def.Table(), def.pair, static_cast<uint32_t>(i), def.viaAlias}});
+    }
+  };
+  const size_t modelAt = walker.modelTable != nullptr ? walker.modelAt : walker.defs.size();
+  addDefs(0, modelAt);
+  if (walker.modelTable != nullptr) {
+    for (size_t j = 0; j < walker.modelNames.size(); ++j) {
+      if (const auto& host = walker.modelNames[j])
+        read.push_back(
+            {*host, {walker.modelTable, static_cast<uint32_t>(j), kModelDef, walker.modelViaAlias}});
+    }
   }
-  return out;
+  addDefs(modelAt, walker.defs.size());
+  std::vector<uint32_t> order(read.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto byName = [&](uint32_t a, uint32_t b) { return read[a].name < read[b].name; };
+  // Most inventories list their hosts in order already.
+  if (!std::is_sorted(order.begin(), order.end(), byName))
+    std::stable_sort(order.begin(), order.end(), byName);
+  out->places.reserve(read.size());
+  for (size_t k = 0; k < order.size();) {
+    const std::string_view name = read[order[k]].name;
+    size_t end = k;
+    bool outside = false;  // a host of the model's table alone is the record's
+    for (; end < order.size() && read[order[end]].name == name; ++end)
+      outside = outside || read[order[end]].place.def != kModelDef;
+    if (outside) {
+      out->hosts.push_back({name, static_cast<uint32_t>(out->places.size()), static_cast<uint32_t>(end - k)});
+      for (size_t m = k; m < end; ++m) out->places.push_back(read[order[m]].place);
+    }
+    k = end;
+  }
 }
 
-// The hosts with a definition outside the model's table, each field as
-// the last definition that sets it has it. Fields are read leniently:
-// variables of other groups are Ansible's, not the model's, and a value the
-// model cannot take leaves the field at its zero value. Sets each place's
-// held fields.
-std::map<std::string, TGroupedHost> groupedHosts(std::map<std::string, std::vector<Place>>& places,
+// The fields of a host that one place sets, into out, which is cleared
+// first; returns the set of them. Fields are read leniently: variables of
+// other groups are Ansible's, not the model's, and a value the model cannot
+// take leaves the field at its zero value.
+unsigned placeFields(yaml::Decoder& d, const Place& place, THostProps* out) {
+  out->Host.clear();
+  out->Port = 0;
+  out->User.clear();
+  out->Interpreter.clear();
+  return decodeHost(d, place.table->Value(place.pair), out);
+}
+
+// A host's fields as Ansible ends up with them: each as the last
+// definition that sets it has it.
+THostProps hostFields(yaml::Decoder& d, const HostIndex& index, const HostIndex::Host& host) {
+  THostProps props, one;
+  for (const Place& place : index.PlacesOf(host)) setFields(&props, one, placeFields(d, place, &one));
+  return props;
+}
+
+// The group of a host's first definition, "ungrouped" for the model's table.
+std::string_view firstGroup(const GroupWalker& walker, const HostIndex& index, const HostIndex::Host& host) {
+  const Place& first = index.places[host.first];
+  return first.def != kModelDef ? walker.defs[first.def].group : kUngrouped;
+}
+
+// The hosts with a definition outside the model's table, as the record
+// holds them. Its decoder's problems are not the model's: dropped.
+std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const HostIndex& index,
                                                  size_t budget) {
   std::map<std::string, TGroupedHost> out;
-  yaml::Decoder d(budget);  // its problems are not the model's: dropped
-  for (auto& [name, defs] : places) {
-    TGroupedHost host;
-    host.Group = defs.front().def != nullptr ? defs.front().def->group : std::string(kUngrouped);
-    for (Place& place : defs) {
-      place.held = decodeHost(d, place.table->Value(place.pair), &place.props);
-      setFields(&host.Props, place.props, place.held);
-    }
-    out.emplace_hint(out.end(), name, std::move(host));
+  yaml::Decoder d(budget);
+  for (const HostIndex::Host& host : index.hosts) {
+    out.emplace_hint(out.end(), std::string(host.name),
+                     TGroupedHost{hostFields(d, index, host), std::string(firstGroup(walker, index, host))});
   }
   return out;
 }
+}  // namespace
 
-// Empties the host table at pair hostsPair of group, a group's mapping:
-// the group stays the operator's, its "hosts" key goes as the tool's where
-// the group holds other keys, and a group that held nothing else goes back
-// to its bare key; a flow table, or a key line with a comment, stays as
-// written.
+struct HostsSource {
+  explicit HostsSource(std::shared_ptr<const yaml::Document> read)
+      : doc(std::move(read)), fields(yaml::Decoder::BudgetFor(*doc)) {}
+
+  std::shared_ptr<const yaml::Document> doc;
+  GroupWalker walk;  // of doc's groups, done once for every question of the record
+  HostIndex index;   // of walk
+  // Reads the fields of the hosts outside the model's table when they are
+  // asked for: one decoder bounds the work of all of them, as one read
+  // would.
+  mutable yaml::Decoder fields;
+};
+
+namespace {
+
+// Empties the host table at pair hostsPair of group, a group's mapping,
+// so that what the operator wrote comes back: the group stays; its "hosts"
+// key goes as the tool's where the group holds other keys, and a block
+// group that held nothing else goes back to its bare key. In a flow group
+// a last "hosts" key goes with its flow table, as the one the tool appends
+// (so "{}" comes back); a flow table anywhere else, or a key line with a
+// comment, stays as written.
 utils::Error EmptyGroupTable(yaml::Splicer& sp, const GroupWalker& walker, const yaml::Node* group,
                              size_t hostsPair) {
+  const yaml::Node* table = group->Value(hostsPair);
+  if (group->flow && hostsPair + 1 == group->Pairs() && !table->IsAlias() && table->IsMapping() &&
+      table->flow)
+    return sp.RemovePair(group, hostsPair);
   for (const GroupWalker::Occurrence& o : walker.occurrences) {
     if (o.parent->Value(o.pair)->IsAlias() || o.parent->Value(o.pair) != group) continue;
     const yaml::Splicer::Place chain[] = {{o.parent, o.pair}, {group, hostsPair}};
@@ -455,21 +566,32 @@ class HostsSplice {
   // it, or in the first where none does, so that Ansible, which reads them
   // in order, ends up with the new value.
   utils::Error grouped() {
-    GroupWalker walker;
-    if (utils::Error err = walker.Walk(doc_.root)) return err;
+    // The record's own walk where it was read from this document.
+    std::optional<HostsSource> own;
+    const HostsSource* read = config_.source.get();
+    if (read == nullptr || read->doc.get() != &doc_) {
+      own.emplace(std::shared_ptr<const yaml::Document>(&doc_, [](const yaml::Document*) {}));
+      if (utils::Error err = own->walk.Walk(doc_.root)) return err;
+      indexHosts(own->walk, &own->index);
+      read = &*own;
+    }
+    const GroupWalker& walker = read->walk;
+    const HostIndex& index = read->index;
     if (walker.defs.empty() && config_.Grouped.empty()) return {};
-    auto places = hostPlaces(walker);
-    const auto before = groupedHosts(places, yaml::Decoder::BudgetFor(doc_));
+    yaml::Decoder d(yaml::Decoder::BudgetFor(doc_));  // lenient, as the record's read
     // Entries that Ansible never reads (an equal key later overrides them)
     // stay unless their host goes.
-    auto kept = [&](const std::string& name) {
-      return hosts_.count(name) > 0 || config_.Grouped.count(name) > 0 || before.count(name) == 0;
+    auto kept = [&](std::string_view view) {
+      const std::string name(view);
+      return hosts_.count(name) > 0 || config_.Grouped.count(name) > 0 || index.Find(name) == nullptr;
     };
     // Removals, by table: a table that loses every entry becomes "{}".
     std::map<std::pair<const yaml::Node*, size_t>, std::vector<const Definition*>> gone;
     for (const Definition& def : walker.defs) {
       if (kept(def.name)) continue;
-      if (def.viaAlias) return aliasRefused(def.groupNode, "the group " + def.group + " of host " + def.name);
+      if (def.viaAlias)
+        return aliasRefused(def.groupNode,
+                            "the group " + std::string(def.group) + " of host " + std::string(def.name));
       gone[{def.groupNode, def.hostsPair}].push_back(&def);
     }
     for (const auto& [where, defs] : gone) {
@@ -483,32 +605,39 @@ class HostsSplice {
       }
     }
     for (const auto& [name, host] : config_.Grouped) {
-      auto was = before.find(name);
-      if (was == before.end())
+      const HostIndex::Host* was = index.Find(name);
+      if (was == nullptr)
         return utils::Error("yaml: host " + name +
                             " is not in a group of hosts.yml; it is added to ungrouped");
-      if (was->second.Props == host.Props) continue;
-      const std::vector<Place>& defs = places.at(name);
+      if (hostFields(d, index, *was) == host.Props) continue;
+      // What each definition sets, and how.
+      const std::span<const Place> defs = index.PlacesOf(*was);
+      std::vector<std::pair<unsigned, THostProps>> sets(defs.size());
       unsigned heldByAny = 0;
-      for (const Place& place : defs) heldByAny |= place.held;
+      for (size_t k = 0; k < defs.size(); ++k) {
+        sets[k].first = placeFields(d, defs[k], &sets[k].second);
+        heldByAny |= sets[k].first;
+      }
       // Every definition that sets a field gets the new value, an earlier
       // one too: it would count again once the later one goes. A field no
       // definition sets is set in the first, even where the record's zero
       // value stands for it: the host then holds all four.
       for (size_t k = 0; k < defs.size(); ++k) {
         const Place& place = defs[k];
+        const bool model = place.def == kModelDef;
         const unsigned fields =
-            (place.held & differing(place.props, host.Props)) | (k == 0 ? kAllFields & ~heldByAny : 0u);
+            (sets[k].first & differing(sets[k].second, host.Props)) | (k == 0 ? kAllFields & ~heldByAny : 0u);
         // An entry of the model's table that the record drops goes with the
         // table's own changes.
-        if (fields == 0 || (place.def == nullptr && hosts_.count(name) == 0)) continue;
+        if (fields == 0 || (model && hosts_.count(name) == 0)) continue;
         if (place.viaAlias) {
-          return place.def != nullptr ? aliasRefused(place.def->groupNode,
-                                                     "the group " + place.def->group + " of host " + name)
-                                      : aliasRefused(place.table, "the host table");
+          return !model ? aliasRefused(
+                              walker.defs[place.def].groupNode,
+                              "the group " + std::string(walker.defs[place.def].group) + " of host " + name)
+                        : aliasRefused(place.table, "the host table");
         }
         if (utils::Error err = updateHost(place.table, place.pair, host.Props, fields)) return err;
-        if (place.def == nullptr) {
+        if (model) {
           // The model's own entry changes with it.
           auto [entry, fresh] = modelChanges_.try_emplace(name, hosts_.at(name));
           setFields(&entry->second, host.Props, fields);
@@ -700,20 +829,32 @@ class HostsSplice {
   THosts modelChanges_;
 };
 
-// The record of a document: the model's table and the hosts of the groups.
-// walked, when given, keeps the walk of the groups.
-utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc, GroupWalker* walked = nullptr) {
+// Reads what every record of doc needs: the model's table, strictly, and
+// the walk of the groups with its index.
+utils::Error readParts(const yaml::Document& doc, GroupWalker& walk, HostIndex& index, tUngrouped* ungrouped,
+                       std::set<std::string>* groups) {
   yaml::Decoder d(yaml::Decoder::BudgetFor(doc));
-  tHostsConfig config;
-  decodeConfig(d, doc.root, &config);
+  decodeConfig(d, doc.root, ungrouped);
   if (utils::Error err = d.Finish()) return err;
-  GroupWalker own;
-  GroupWalker& groups = walked != nullptr ? *walked : own;
-  if (utils::Error err = groups.Walk(doc.root)) return err;
-  auto places = hostPlaces(groups);
-  config.Grouped = groupedHosts(places, yaml::Decoder::BudgetFor(doc));
-  config.Groups = walked != nullptr ? groups.names : std::move(groups.names);
+  if (utils::Error err = walk.Walk(doc.root)) return err;
+  indexHosts(walk, &index);
+  *groups = walk.names;
+  return {};
+}
+
+// The record of a document: the model's table and the hosts of the groups.
+// walk and index keep the walk of the groups.
+utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc, GroupWalker& walk, HostIndex& index) {
+  tHostsConfig config;
+  if (utils::Error err = readParts(doc, walk, index, &config.Ungrouped, &config.Groups)) return err;
+  config.Grouped = groupedHosts(walk, index, yaml::Decoder::BudgetFor(doc));
   return config;
+}
+
+utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc) {
+  GroupWalker walk;
+  HostIndex index;
+  return decodeDocument(doc, walk, index);
 }
 
 // Whether back is hosts with the entries of changes in place of theirs.
@@ -742,17 +883,17 @@ std::vector<HostPlace> placesOf(const GroupWalker& walker, std::string_view name
   std::vector<HostPlace> out;
   for (size_t i = 0; i <= walker.defs.size(); ++i) {
     if (i == walker.modelAt && walker.modelTable != nullptr) {
-      const std::vector<bool> repeated = overridden(walker.modelTable, hostKey);
-      for (size_t j = 0; j < walker.modelTable->Pairs(); ++j) {
-        std::string host;
-        if (repeated[j] || !hostKey(walker.modelTable->Key(j), &host) || host != name) continue;
+      const KeyNames& hosts = walker.modelNames;
+      const std::vector<bool> repeated = overridden(hosts);
+      for (size_t j = 0; j < hosts.size(); ++j) {
+        if (repeated[j] || hosts[j] != name) continue;
         out.push_back({kUngrouped, walker.modelTable, j, walker.modelViaAlias, nullptr});
       }
     }
     if (i == walker.defs.size()) break;
     const Definition& def = walker.defs[i];
     if (def.shadowed || def.name != name) continue;
-    out.push_back({def.group, def.groupNode->Value(def.hostsPair)->Target(), def.pair, def.viaAlias, &def});
+    out.push_back({def.group, def.Table(), def.pair, def.viaAlias, &def});
   }
   return out;
 }
@@ -794,11 +935,16 @@ bool plainTree(const yaml::Node* n) {
 // The splices of a change of one host's groups.
 class GroupSplice {
  public:
-  GroupSplice(const yaml::Document& doc, const TGroupChange& change) : doc_(doc), change_(change), sp_(doc, kHostsFile) {}
+  // walked, when given, is the walk of doc's groups done already.
+  GroupSplice(const yaml::Document& doc, const TGroupChange& change, const GroupWalker* walked)
+      : doc_(doc), change_(change), sp_(doc, kHostsFile), walker_(walked) {}
 
   utils::Error Run() {
-    if (utils::Error err = walker_.Walk(doc_.root)) return err;
-    places_ = placesOf(walker_, change_.Host);
+    if (walker_ == nullptr) {
+      if (utils::Error err = own_.Walk(doc_.root)) return err;
+      walker_ = &own_;
+    }
+    places_ = placesOf(*walker_, change_.Host);
     const std::vector<std::string> before = groupsOf(places_);
     if (utils::Error err = leave()) return err;
     // A new host's fields go with its first entry.
@@ -886,12 +1032,12 @@ class GroupSplice {
     // Entries an equal later key overrides go too, or they would count
     // again once the later one is gone.
     std::vector<HostPlace> shadowed;
-    shadowed.reserve(walker_.defs.size());
-    for (const Definition& def : walker_.defs) {
+    shadowed.reserve(walker_->defs.size());
+    for (const Definition& def : walker_->defs) {
       if (!def.shadowed || def.name != change_.Host) continue;
       HostPlace p{def.group, def.groupNode->Value(def.hostsPair)->Target(), def.pair, def.viaAlias, &def};
       if (!leaving(p)) continue;
-      if (p.viaAlias) return aliasRefused(p.table, "the host table of group " + def.group);
+      if (p.viaAlias) return aliasRefused(p.table, "the host table of group " + std::string(def.group));
       shadowed.push_back(p);
       byTable[p.table].push_back(&shadowed.back());
     }
@@ -907,7 +1053,7 @@ class GroupSplice {
       }
       const HostPlace& p = *gone.front();
       if (p.def != nullptr) {
-        if (utils::Error err = EmptyGroupTable(sp_, walker_, p.def->groupNode, p.def->hostsPair)) return err;
+        if (utils::Error err = EmptyGroupTable(sp_, *walker_, p.def->groupNode, p.def->hostsPair)) return err;
         continue;
       }
       const yaml::Node* root = doc_.root;
@@ -925,7 +1071,7 @@ class GroupSplice {
   // the first; null for a group the inventory does not name.
   const GroupWalker::Occurrence* placeOf(const std::string& g) const {
     const GroupWalker::Occurrence *bare = nullptr, *full = nullptr;
-    for (const GroupWalker::Occurrence& o : walker_.occurrences) {
+    for (const GroupWalker::Occurrence& o : walker_->occurrences) {
       if (o.shadowed || o.name != g) continue;
       const yaml::Node* v = o.parent->Value(o.pair)->Target();
       if (v->IsMapping() && lastOwnKey(v, kHosts) >= 0) return &o;
@@ -959,6 +1105,12 @@ class GroupSplice {
     }
     const yaml::Node* v = at->parent->Value(at->pair);
     if (at->viaAlias) return aliasRefused(v, "group " + g);
+    // An empty flow group, or host table, keeps its brackets: the entry
+    // goes inside, and taking the host out gives them back.
+    auto emptyFlow = [](const yaml::Node* n) {
+      return n->IsMapping() && n->flow && n->Pairs() == 0 && n->Properties() == nullptr;
+    };
+    if (emptyFlow(v)) return sp_.InsertPair(v, 0, fieldKey(out_, kHosts), table);
     if (yaml::Decoder::IsNull(v) || (v->IsMapping() && v->Pairs() == 0))
       return sp_.SetValue(at->parent, at->pair, oneKey(out_, kHosts, table));
     if (!v->IsMapping())
@@ -968,6 +1120,7 @@ class GroupSplice {
     if (h < 0) return sp_.InsertPair(v, v->Pairs(), fieldKey(out_, kHosts), table);
     const yaml::Node* hosts = v->Value(static_cast<size_t>(h));
     if (hosts->IsAlias()) return aliasRefused(hosts, "the host table of group " + g);
+    if (emptyFlow(hosts)) return sp_.InsertPair(hosts, 0, TextNode(out_, change_.Host), value);
     if (yaml::Decoder::IsNull(hosts) || (hosts->IsMapping() && hosts->Pairs() == 0))
       return sp_.SetValue(v, static_cast<size_t>(h), table);
     if (!hosts->IsMapping())
@@ -975,17 +1128,19 @@ class GroupSplice {
                           " are not a mapping in hosts.yml; a host is not added to them");
     // In host-name order where the table keeps it, else last.
     size_t pos = hosts->Pairs();
-    std::string prev, name;
+    std::deque<std::string> store;
+    std::string_view prev;
     bool ordered = true;
     std::optional<size_t> after;
     for (size_t j = 0; j < hosts->Pairs() && ordered; ++j) {
-      if (!hostKey(hosts->Key(j), &name)) {
+      const auto name = hostKey(hosts->Key(j), store);
+      if (!name) {
         ordered = false;
         break;
       }
-      if (j > 0 && HostNameLess(name, prev)) ordered = false;
-      if (!after && HostNameLess(change_.Host, name)) after = j;
-      prev = std::move(name);
+      if (j > 0 && HostNameLess(*name, prev)) ordered = false;
+      if (!after && HostNameLess(change_.Host, *name)) after = j;
+      prev = *name;
     }
     if (ordered && after) pos = *after;
     return sp_.InsertPair(hosts, pos, TextNode(out_, change_.Host), value);
@@ -994,7 +1149,8 @@ class GroupSplice {
   const yaml::Document& doc_;
   const TGroupChange& change_;
   yaml::Splicer sp_;
-  GroupWalker walker_;
+  const GroupWalker* walker_;
+  GroupWalker own_;
   std::vector<HostPlace> places_;
   yaml::Document out_;
   std::set<const yaml::Node*> filled_;
@@ -1003,55 +1159,145 @@ class GroupSplice {
 
 }  // namespace
 
+namespace {
+
+// A host of an inventory: its fields are the model table's entry, or read
+// from its definitions in the index.
+struct Entry {
+  std::string_view name;
+  std::string_view group;
+  const THostProps* props;         // the model's table's, or null
+  const HostIndex::Host* indexed;  // null for a host of the model's table alone
+};
+
+// Every host once, in host-name order.
+std::vector<Entry> inventoryEntries(const tUngrouped& ungrouped, const HostsSource* source) {
+  std::vector<Entry> out;
+  const HostIndex* index = source != nullptr ? &source->index : nullptr;
+  out.reserve((index != nullptr ? index->hosts.size() : 0) + ungrouped.Hosts.size());
+  if (index != nullptr) {
+    for (const HostIndex::Host& h : index->hosts)
+      out.push_back({h.name, firstGroup(source->walk, *index, h), nullptr, &h});
+  }
+  for (const auto& [name, props] : ungrouped.Hosts) {
+    if (index == nullptr || index->Find(name) == nullptr) out.push_back({name, kUngrouped, &props, nullptr});
+  }
+  auto less = [](const Entry& a, const Entry& b) { return HostNameLess(a.name, b.name); };
+  // Names of most inventories are in that order already (byte order agrees
+  // with it for names whose numbers have the same width).
+  if (!std::is_sorted(out.begin(), out.end(), less)) std::stable_sort(out.begin(), out.end(), less);
+  return out;
+}
+
+// The names of the hosts Ansible counts in group, a group the inventory
+// has, some maybe more than once: see GroupMembers.
+std::vector<std::string_view> members(const tUngrouped& ungrouped, const HostsSource* source,
+                                      std::string_view group) {
+  std::vector<std::string_view> out;
+  if (group == "all" || group == kUngrouped) {
+    std::unordered_set<std::string_view> grouped;
+    if (group == kUngrouped && source != nullptr) {
+      for (const Definition& def : source->walk.defs) {
+        if (!def.shadowed && def.group != "all" && def.group != kUngrouped) grouped.insert(def.name);
+      }
+    }
+    for (const Entry& e : inventoryEntries(ungrouped, source)) {
+      if (!grouped.count(e.name)) out.push_back(e.name);
+    }
+    return out;
+  }
+  if (source == nullptr) return out;
+  const GroupWalker& walker = source->walk;
+  // The group and its descendants through children.
+  std::unordered_set<std::string_view> groups{group};
+  std::vector<std::string_view> todo{group};
+  while (!todo.empty()) {
+    const std::string_view g = todo.back();
+    todo.pop_back();
+    auto it = walker.Children().find(g);
+    if (it == walker.Children().end()) continue;
+    for (std::string_view c : it->second) {
+      if (groups.insert(c).second) todo.push_back(c);
+    }
+  }
+  // The definitions of one table come together: their group is looked up
+  // once.
+  std::string_view last;
+  bool in = false;
+  for (const Definition& def : walker.defs) {
+    if (def.group.data() != last.data() || def.group.size() != last.size()) {
+      last = def.group;
+      in = groups.count(def.group) > 0;
+    }
+    if (in && !def.shadowed) out.push_back(def.name);
+  }
+  if (walker.modelTable != nullptr && groups.count(kUngrouped)) {
+    for (const auto& host : walker.modelNames) {
+      if (host) out.push_back(*host);
+    }
+  }
+  return out;
+}
+
+bool knownGroup(const std::set<std::string>& groups, std::string_view group) {
+  return group == "all" || group == kUngrouped || groups.count(std::string(group)) > 0;
+}
+
+}  // namespace
+
 std::vector<std::string> HostGroups(const tHostsConfig& config, std::string_view name) {
   if (!config.source || config.source->doc->root == nullptr) return {};
-  GroupWalker walker;
-  if (walker.Walk(config.source->doc->root)) return {};
-  return groupsOf(placesOf(walker, name));
+  return groupsOf(placesOf(config.source->walk, name));
 }
 
 utils::Result<std::set<std::string>> GroupMembers(const tHostsConfig& config, const std::string& group,
                                                   bool* found) {
   std::set<std::string> out;
-  *found = group == "all" || group == kUngrouped || config.Groups.count(group) > 0;
+  *found = knownGroup(config.Groups, group);
   if (!*found) return out;
-  if (group == "all" || group == kUngrouped) {
-    std::set<std::string> grouped;
-    GroupWalker walker;
-    if (config.source && config.source->doc->root != nullptr) {
-      if (utils::Error err = walker.Walk(config.source->doc->root)) return err;
-    }
-    for (const Definition& def : walker.defs) {
-      if (!def.shadowed && def.group != "all" && def.group != kUngrouped) grouped.insert(def.name);
-    }
-    for (const TInventoryHost& h : InventoryHosts(config)) {
-      if (group == "all" || !grouped.count(std::string(h.Name))) out.insert(std::string(h.Name));
-    }
-    return out;
+  for (std::string_view name : members(config.Ungrouped, config.source.get(), group)) out.emplace(name);
+  return out;
+}
+
+utils::Result<TInventory> ReadInventory(const std::string& dir) {
+  auto doc = yaml::ParseFile(utils::JoinPath(dir, kHostsFile));
+  if (!doc) return doc.error();
+  auto source = std::make_shared<HostsSource>(std::move(doc).value());
+  TInventory inventory;
+  if (utils::Error err =
+          readParts(*source->doc, source->walk, source->index, &inventory.Ungrouped, &inventory.Groups))
+    return err;
+  inventory.source = std::move(source);
+  return inventory;
+}
+
+std::vector<std::string_view> InventoryHostNames(const TInventory& inventory) {
+  std::vector<std::string_view> out;
+  const std::vector<Entry> entries = inventoryEntries(inventory.Ungrouped, inventory.source.get());
+  out.reserve(entries.size());
+  for (const Entry& e : entries) out.push_back(e.name);
+  return out;
+}
+
+void ForEachInventoryHost(const TInventory& inventory, const std::function<bool(std::string_view name)>& keep,
+                          const std::function<void(const TInventoryHost&)>& fn) {
+  THostProps fields;
+  for (const Entry& e : inventoryEntries(inventory.Ungrouped, inventory.source.get())) {
+    if (keep && !keep(e.name)) continue;
+    if (e.indexed != nullptr)
+      fields = hostFields(inventory.source->fields, inventory.source->index, *e.indexed);
+    fn({e.name, e.indexed != nullptr ? &fields : e.props, e.group});
   }
-  GroupWalker walker;
-  if (utils::Error err = walker.Walk(config.source->doc->root)) return err;
-  // The group and its descendants through children.
-  std::set<std::string> groups{group};
-  std::vector<std::string> todo{group};
-  while (!todo.empty()) {
-    const std::string g = std::move(todo.back());
-    todo.pop_back();
-    auto it = walker.Children().find(g);
-    if (it == walker.Children().end()) continue;
-    for (const std::string& c : it->second) {
-      if (groups.insert(c).second) todo.push_back(c);
-    }
-  }
-  for (const Definition& def : walker.defs) {
-    if (!def.shadowed && groups.count(def.group)) out.insert(def.name);
-  }
-  if (walker.modelTable != nullptr && groups.count(std::string(kUngrouped))) {
-    for (size_t j = 0; j < walker.modelTable->Pairs(); ++j) {
-      std::string host;
-      if (hostKey(walker.modelTable->Key(j), &host)) out.insert(std::move(host));
-    }
-  }
+}
+
+utils::Result<std::vector<std::string_view>> GroupMembers(const TInventory& inventory, std::string_view group,
+                                                          bool* found) {
+  std::vector<std::string_view> out;
+  *found = knownGroup(inventory.Groups, group);
+  if (!*found) return out;
+  out = members(inventory.Ungrouped, inventory.source.get(), group);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
@@ -1082,7 +1328,8 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
   }
   auto holds = [&](const yaml::Document& back) -> utils::Result<bool> {
     GroupWalker walker;
-    auto check = decodeDocument(back, &walker);
+    HostIndex index;
+    auto check = decodeDocument(back, walker, index);
     if (!check) return check.error();
     std::vector<std::string> now = groupsOf(placesOf(walker, name));
     std::sort(now.begin(), now.end());
@@ -1141,7 +1388,8 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
     }
   }
   for (bool first = true;; first = false) {
-    GroupSplice splice(*doc, change);
+    // The walk of the file read is the record's own.
+    GroupSplice splice(*doc, change, doc == read ? &config.source->walk : nullptr);
     if (utils::Error err = splice.Run()) return err;
     if (first) intended(splice.Before());
     if (!splice.Deferred()) {
@@ -1160,9 +1408,10 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
 utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
   auto doc = yaml::ParseFile(utils::JoinPath(dir, kHostsFile));
   if (!doc) return doc.error();
-  auto config = decodeDocument(**doc);
+  auto source = std::make_shared<HostsSource>(std::move(doc).value());
+  auto config = decodeDocument(*source->doc, source->walk, source->index);
   if (!config) return config.error();
-  config->source = std::make_shared<HostsSource>(HostsSource{std::move(doc).value()});
+  config->source = std::move(source);
   return config;
 }
 
@@ -1214,19 +1463,5 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
 }
 
 bool HostNameLess(std::string_view a, std::string_view b) { return yaml::NaturalLess(a, b); }
-
-std::vector<TInventoryHost> InventoryHosts(const tHostsConfig& config) {
-  std::vector<TInventoryHost> hosts;
-  hosts.reserve(config.Ungrouped.Hosts.size() + config.Grouped.size());
-  for (const auto& [name, grouped] : config.Grouped) hosts.push_back({name, &grouped.Props, grouped.Group});
-  for (const auto& [name, props] : config.Ungrouped.Hosts) {
-    if (!config.Grouped.count(name)) hosts.push_back({name, &props, kUngrouped});
-  }
-  auto less = [](const TInventoryHost& a, const TInventoryHost& b) { return HostNameLess(a.Name, b.Name); };
-  // Names of most inventories are in that order already (the map's order
-  // agrees with it for names whose numbers have the same width).
-  if (!std::is_sorted(hosts.begin(), hosts.end(), less)) std::stable_sort(hosts.begin(), hosts.end(), less);
-  return hosts;
-}
 
 }  // namespace types

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -55,7 +56,8 @@ struct tHostsConfig {
   std::map<std::string, TGroupedHost> Grouped;
 
   // Every group name of the inventory: the top-level keys and the groups
-  // under children at any depth, as read.
+  // under children at any depth, as read, whose values Ansible takes as a
+  // group (a mapping or null; it skips "odd: 3").
   std::set<std::string> Groups;
 
   // Set by ReadHosts: the document as read, so that WriteHosts keeps what
@@ -68,18 +70,37 @@ struct tHostsConfig {
 // follow it too.
 bool HostNameLess(std::string_view a, std::string_view b);
 
+// The inventory as the commands that only show it read it: the model's
+// table and the group names as ReadHosts reads them, and the walk of the
+// groups, done once; the fields of a host outside the model's table are
+// read only when the host is asked for, so that showing a few hosts of a
+// large inventory costs little more than its parse.
+struct TInventory {
+  tUngrouped Ungrouped;
+  std::set<std::string> Groups;
+  std::shared_ptr<const HostsSource> source;  // never null in an inventory read
+};
+
+// Reads hosts.yml of dir; fails as ReadHosts does.
+utils::Result<TInventory> ReadInventory(const std::string& dir);
+
 // A host of the inventory as the host commands show it: the fields as
-// Ansible ends up with them and the group of its first definition. It
-// refers into the record it came from, which must outlive it: a list of a
-// large inventory copies nothing.
+// Ansible ends up with them and the group of its first definition.
 struct TInventoryHost {
   std::string_view Name;
   const THostProps* Props;
   std::string_view Group;  // "ungrouped" for the model's table
 };
 
-// Every host of config once, in host-name order.
-std::vector<TInventoryHost> InventoryHosts(const tHostsConfig& config);
+// Calls fn with each host of inventory that keep lets through (every host
+// for an empty keep), once, in host-name order. Only those hosts' fields
+// are read; what the host refers to lasts through the call.
+void ForEachInventoryHost(const TInventory& inventory, const std::function<bool(std::string_view name)>& keep,
+                          const std::function<void(const TInventoryHost&)>& fn);
+
+// Every host name of inventory once, in host-name order; the views last as
+// long as the inventory.
+std::vector<std::string_view> InventoryHostNames(const TInventory& inventory);
 
 // The groups whose own host tables hold a definition of the host name, in
 // the order Ansible reads them, each once: "ungrouped" for the top-level
@@ -93,6 +114,10 @@ std::vector<std::string> HostGroups(const tHostsConfig& config, std::string_view
 // ungrouped. A group the inventory does not name has none: found is false.
 utils::Result<std::set<std::string>> GroupMembers(const tHostsConfig& config, const std::string& group,
                                                   bool* found);
+// The same for an inventory read to be shown, in byte order; the views
+// last as long as the inventory.
+utils::Result<std::vector<std::string_view>> GroupMembers(const TInventory& inventory, std::string_view group,
+                                                          bool* found);
 
 // A change of the groups one host is a member of, made by splices of the
 // file read.

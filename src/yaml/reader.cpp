@@ -133,6 +133,14 @@ std::string textAfter(std::string_view input, size_t index) {
 // lines at a lone CR, U+0085, U+2028 and U+2029; a splice that counts lines
 // by LF would misplace what it writes in such a text.
 bool onlyLineFeedBreaks(std::string_view text) {
+  // In ASCII only a CR can break a line otherwise, and a search for one
+  // byte is fast.
+  if (isAscii(text)) {
+    for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+      if (cr + 1 == text.size() || text[cr + 1] != '\n') return false;
+    }
+    return true;
+  }
   // A plain loop over the bytes: the text is the whole file, and a search
   // for any of several bytes looks each one up in the set.
   for (size_t i = 0; i < text.size(); ++i) {

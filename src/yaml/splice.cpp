@@ -306,6 +306,14 @@ void Splicer::removeEntries(const Node* c) {
   }
 }
 
+// One new entry of a flow collection: key: value, or the item.
+std::string Splicer::flowEntry(const Node* key, const Node* value) {
+  if (key == nullptr) return EmitFlow(value);
+  const std::string k = EmitFlow(key);
+  if (k.size() > kMaxFlowSimpleKey) return "? " + k + " : " + EmitFlow(value);
+  return k + ": " + EmitFlow(value);
+}
+
 // The writer's block lines of one new entry (key: value, or - value) at
 // column 0.
 utils::Result<std::string> Splicer::blockEntry(const Node* key, const Node* value) const {
@@ -328,6 +336,13 @@ utils::Error Splicer::fillEmpty(const Node* c, const Node* key, const Node* valu
   bool compact = true;
   for (size_t j = ls; compact && j < c->start; ++j)
     compact = isBlank(text_[j]) || (text_[j] == '-' && j + 1 < c->start && isBlank(text_[j + 1]));
+  if (c->flow && c->Properties() == nullptr && !compact && c != root_ && c->end >= c->start + 2) {
+    // After a key: the entry goes inside the brackets, so that taking it
+    // out again gives back the brackets as they were.
+    add(c->start + 1, c->end - 1 - (c->start + 1), flowEntry(key, value));
+    changes_.push_back({Change::Insert, c, 0, key, value});
+    return utils::Error();
+  }
   if (!c->flow || c->Properties() != nullptr || (!compact && c != root_))
     return utils::Error("yaml: cannot insert into an empty collection in place");
   auto written = blockEntry(key, value);
@@ -357,9 +372,7 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
   if (n == 0) return fillEmpty(c, key, value);
   at = std::min(at, n);
   if (c->flow) {
-    std::string entryText = key ? EmitFlow(key) + ": " + EmitFlow(value) : EmitFlow(value);
-    if (key && EmitFlow(key).size() > kMaxFlowSimpleKey)
-      entryText = "? " + EmitFlow(key) + " : " + EmitFlow(value);
+    const std::string entryText = flowEntry(key, value);
     std::string sep = ", ";
     if (n == 1) {
       // One entry: a collection laid out over lines gets the next entry on

@@ -34,10 +34,11 @@ class Splicer {
   };
 
   // Inserts key: value as a pair of map before its pair at (at ==
-  // map->Pairs() appends after the last pair). An empty map is filled only
+  // map->Pairs() appends after the last pair). An empty map is filled
   // where it stands for a whole node of its own: the document's root, or
-  // an item of a block list ("- {}"); the writer's block lines take the
-  // place of its "{}" there.
+  // an item of a block list ("- {}"), where the writer's block lines take
+  // the place of its "{}"; or after a key, where the entry goes inside its
+  // brackets in flow style.
   utils::Error InsertPair(const Node* map, size_t at, const Node* key, const Node* value);
   // Inserts item into seq before its item at (at == size appends); an
   // empty seq as an empty map above.
@@ -123,6 +124,7 @@ class Splicer {
   utils::Error plainKeys(const Node* collection) const;
   utils::Result<size_t> colonOf(const Node* map, size_t i) const;
 
+  static std::string flowEntry(const Node* key, const Node* value);
   utils::Result<std::string> blockEntry(const Node* key, const Node* value) const;
   utils::Error insert(const Node* collection, size_t at, const Node* key, const Node* value);
   utils::Error fillEmpty(const Node* collection, const Node* key, const Node* value);

@@ -61,7 +61,8 @@ const std::string kSpaceCreateUsage =
 const std::string kRoleListUsage =
     "Usage:\n  tamrosk role list [flags]\n\n"
     "Aliases:\n  list, ls\n\n"
-    "Flags:\n  -h, --help   help for list\n\n" +
+    "Flags:\n  -h, --help   help for list\n"
+    "      --json   вывести список в формате JSON (массив имён одной строкой)\n\n" +
     kGlobalFlags;
 
 const std::string kRoleRemoveUsage =

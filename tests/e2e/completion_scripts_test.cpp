@@ -112,6 +112,16 @@ TEST(CompletionScripts, PowershellScriptFollowsTheProtocol) {
       // prefix filter, descriptions as tool tips, literal quoting
       "if ($Names[$i].StartsWith($Word, [System.StringComparison]::Ordinal)) {\n",
       "$tip = if ($Description) { $Description } else { $Name }\n",
+      // a pattern ("web,d"): PowerShell replaces its last token only, so the
+      // text before it is taken off the front of each result, never doubled
+      "$Token = \"$WordToComplete\"\n"
+      "    if ($Token.Length -lt $Current.Length -and $Current.EndsWith($Token, "
+      "[System.StringComparison]::Ordinal)) {\n        $Kept = $Current.Substring(0, $Current.Length - "
+      "$Token.Length)\n",
+      "$text = $Flag + $r.Name\n        if ($Kept -and $text.StartsWith($Kept, "
+      "[System.StringComparison]::Ordinal)) "
+      "{\n            $text = $text.Substring($Kept.Length)\n        }\n        tamrosk_result $text "
+      "$r.Description\n",
       "return \"'\" + ($Text -replace \"(['\\u2018\\u2019\\u201a\\u201b])\", '$1$1') + \"'\"\n",
       // the trace file
       "Add-Content -LiteralPath $env:BASH_COMP_DEBUG_FILE -Value $line\n",

@@ -219,6 +219,32 @@ TEST(GroupEdits, ListCountsTheHostsAnsibleCountsInTheGroup) {
   }
 }
 
+// An empty flow group or host table keeps its brackets: the new host goes
+// inside, in flow style, so that taking it out gives them back.
+TEST(GroupEdits, AnEmptyFlowGroupOrTableTakesTheHostInsideItsBrackets) {
+  const std::string x =
+      "x: {ansible_host: 10.0.0.9, ansible_port: 22, ansible_user: root, "
+      "ansible_python_interpreter: /usr/bin/python3}";
+  const Edit edits[] = {
+      {"an empty flow group", "web: {}\ndb:\n", {}, "web: {hosts: {" + x + "}}\ndb:\n"},
+      {"an empty flow table", "web:\n  hosts: {}\n", {}, "web:\n  hosts: {" + x + "}\n"},
+      {"a flow group under flow children",
+       "all: {children: {web: {}}}\n",
+       {},
+       "all: {children: {web: {hosts: {" + x + "}}}}\n"},
+      {"a flow group with vars: the key is appended",
+       "web: {vars: {a: 1}}\n",
+       {},
+       "web: {vars: {a: 1}, hosts: {" + x + "}}\n"},
+  };
+  for (const Edit& e : edits) {
+    Space space(e.before);
+    RunResult r = space.run({"hosts", "add", "x", "10.0.0.9", "--group", "web"});
+    EXPECT_EQ(r.status, 0) << e.what << r.err;
+    EXPECT_EQ(space.hosts(), e.after) << e.what;
+  }
+}
+
 // hosts add X --group G, then hosts remove X, gives back every byte.
 TEST(GroupEdits, AddToAGroupAndRemoveGiveBackTheFile) {
   struct Trip {
@@ -234,6 +260,16 @@ TEST(GroupEdits, AddToAGroupAndRemoveGiveBackTheFile) {
       {"web: {hosts: {w1: ~}}\r\ndb: {vars: {x: 1}}\r\n", "web"},
       {"ungrouped:\n  hosts:\n    u:\nweb:\n  hosts:\n    x0:\n", "ungrouped"},
       {"all:\n  hosts:\n    a:\n  children:\n    web:\n", "all"},
+      // Empty groups and tables as operators write them.
+      {"web: {}\ndb:\n", "web"},
+      {"web: {}\r\ndb:\r\n", "web"},
+      {"db:\nweb: {}", "web"},
+      {"web:\n  hosts: {}\n  vars:\n    a: 1\n", "web"},
+      {"web:\n  vars:\n    a: 1\n  hosts: {}\n", "web"},
+      {"web: {vars: {a: 1}}\n", "web"},
+      {"web: {hosts: {}, vars: {a: 1}}\n", "web"},
+      {"all:\n  children:\n    web: {}\n", "web"},
+      {"all: {children: {web: {}, db: {}}}\n", "web"},
   };
   for (const Trip& t : trips) {
     Space space(t.inventory);

@@ -119,6 +119,29 @@ TEST(Providers, TargetsForInstallTargetAndSetDefault) {
   EXPECT_EQ(r.out, "db\ndb1\nfe80::1\nfe80::2\nlocalhost\nweb2\nweb10\n:0\n");
 }
 
+// A top-level key whose value is neither a mapping nor null is no group to
+// Ansible (it skips it with a warning): it is offered as no target and no
+// group; a null or empty one is a group.
+TEST(Providers, KeysAnsibleSkipsAreNoGroups) {
+  TempDir dir;
+  WriteFile(dir / "hosts.yml", kHeader +
+                                   "odd: 3\nxs: [1]\nnote: text\nbare:\nweb: {}\n"
+                                   "ungrouped:\n  hosts:\n    o1:\n");
+  const std::vector<ProviderCase> cases = {
+      {{"__complete", "install", "--target", ""}, "all\nbare\no1\nungrouped\nweb\n:4\n", 0},
+      {{"__complete", "hosts", "set-default", "o"}, "o1\n:4\n", 0},
+      {{"__complete", "hosts", "list", "--group", ""}, "all\nbare\nungrouped\nweb\n:4\n", 0},
+      {{"__complete", "hosts", "add", "n", "h", "--group", "web,"},
+       "web,all\nweb,bare\nweb,ungrouped\n:4\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    auto r = RunTamrosk(c.args, InDir(dir.path()));
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(r.status, 0) << c.args.back();
+  }
+}
+
 // A name with a control character (an escape sequence the shell would
 // write to the terminal), a line feed that would cut it, or white space at
 // an end that would be trimmed is never offered: it could not be typed back.

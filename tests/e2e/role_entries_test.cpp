@@ -155,4 +155,53 @@ TEST(RoleEntries, RemoveTakesEveryEntryOrRefusesARoleStillInUse) {
   }
 }
 
+// role list --json: the play's role names for scripts, as Python's
+// json.dumps(names, ensure_ascii=False) writes them, on one line; the flag
+// is on the help screen and offered by completion.
+TEST(RoleEntries, ListAsJson) {
+  struct Case {
+    const char* what;
+    std::string roles;  // the play after its hosts line
+    std::string out;
+  };
+  const Case cases[] = {
+      {"no roles", "  roles: []\n", "[]\n"},
+      {"no role list at all", "", "[]\n"},
+      {"in the play's order, every shape of entry", kRoles,
+       "[\"common\", \"nginx\", \"certbot\", \"app\"]\n"},
+      {"escapes as Python's, non-ASCII as it is",
+       "  roles:\n    - web\n    - роль\n    - \"q\\\"b\\\\s\"\n    - "
+       "\"t\\tn\\nc\\x01e\\x7f\\b\\f\\r\\x1f\"\n",
+       "[\"web\", \"роль\", \"q\\\"b\\\\s\", \"t\\tn\\nc\\u0001e\x7f\\b\\f\\r\\u001f\"]\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "playbook.yml", "- hosts: all\n" + c.roles);
+    for (const char* alias : {"list", "ls"}) {
+      auto r = RunTamrosk({"role", alias, "--json"}, InDir(dir.path()));
+      EXPECT_EQ(r.status, 0) << c.what << r.err;
+      EXPECT_EQ(r.out, c.out) << c.what;
+      EXPECT_EQ(r.err, "") << c.what;
+    }
+  }
+  TempDir dir;
+  auto r = RunTamrosk({"role", "list", "--json"}, InDir(dir.path()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "open " + (dir / "playbook.yml") + ": no such file or directory\n");
+  r = RunTamrosk({"__complete", "role", "list", "--"}, InDir(dir.path()));
+  EXPECT_EQ(r.out,
+            "--verbose\tverbose mode (0-3)\n"
+            "--workdir\tрабочая директория\n"
+            "--help\thelp for list\n"
+            "--json\tвывести список в формате JSON (массив имён одной строкой)\n"
+            ":4\n");
+  r = RunTamrosk({"role", "list", "--help"}, InDir(dir.path()));
+  EXPECT_EQ(r.out,
+            "список ролей в пространстве\n\nUsage:\n  tamrosk role list [flags]\n\nAliases:\n  list, ls\n\n"
+            "Flags:\n  -h, --help   help for list\n"
+            "      --json   вывести список в формате JSON (массив имён одной строкой)\n\n"
+            "Global Flags:\n      --verbose uint8    verbose mode (0-3) (default 1)\n"
+            "      --workdir string   рабочая директория (default \".\")\n");
+}
+
 }  // namespace

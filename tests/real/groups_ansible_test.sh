@@ -44,6 +44,9 @@ shapes=(
 	$'web: {hosts: {web1: {ansible_host: a}, h: {x: 1}}, vars: {y: 2}}\ndb: {hosts: {h: ~, db1: ~}}\n|db|h|web|web'
 	# A host whose variables stand only in the entry that goes.
 	$'web:\n  hosts:\n    h: {ansible_port: 2201, color: blue}\ndb:\n  hosts:\n    h:\n    d1:\n|db|h|web|web'
+	# Empty groups and tables written in flow style.
+	$'web: {}\ndb: {vars: {a: 1}}\napp:\n  hosts:\n    h: {ansible_host: 10.0.0.5}\n  vars: {b: 2}\nback:\n  hosts:\n    h:\n|web|h|back|db'
+	$'mon:\n  hosts: {}\n  vars: {c: 3}\nweb:\n  hosts:\n    h:\n    w1:\ndb: {hosts: {h: {ansible_port: 2}}}\n|mon|h|web|mon'
 )
 
 # judge BEFORE.json AFTER.json HOST JOINS LEAVES FIELDS: AFTER is BEFORE

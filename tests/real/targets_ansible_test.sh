@@ -2,7 +2,8 @@
 # The targets that completion offers for install --target are exactly the
 # groups and hosts the real ansible-inventory sees in the same inventory:
 # every fixture inventory, and one with groups nested three deep, a group
-# with vars and no hosts, an empty group and a group named like a host.
+# with vars and no hosts, an empty group, a group named like a host, and
+# top-level keys whose values Ansible skips as no group definition.
 #   bash targets_ansible_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
 
@@ -45,6 +46,9 @@ all:
 ungrouped:
   hosts:
     lonely:
+odd: 3
+xs: [1]
+note: text
 EOF
 
 # The names of a --graph listing, groups and hosts alike, sorted, each once.
