@@ -26,6 +26,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ANSIBLE_LOCAL_TEMP=$work/.ansible-tmp ANSIBLE_HOME=$work/.ansible ANSIBLE_NOCOLOR=1
 
+# ansible-inventory --list of $1 into $2; on failure its own words go to
+# standard error, so that a failed run says why.
+list_inventory() {
+	ansible-inventory -i "$1" --list >"$2" 2>"$work/ansible.err" && return 0
+	cat "$work/ansible.err" >&2
+	return 1
+}
+
 # variants FILE: writes the three forms of FILE into $work/variants/.
 variants() {
 	rm -rf "$work/variants" && mkdir "$work/variants"
@@ -104,9 +112,9 @@ for fixture in "$fixtures"/*.hosts.yml; do
 		# Line ends do not change what Ansible reads: it reads one form
 		# (each run of it costs seconds).
 		[[ $form == lf ]] || continue
-		ansible-inventory -i "$space/hosts.yml" --list >"$work/before.json" 2>/dev/null ||
+		list_inventory "$space/hosts.yml" "$work/before.json" ||
 			fail "$what: ansible-inventory on the fixture"
-		ansible-inventory -i "$work/added.yml" --list >"$work/after.json" 2>/dev/null ||
+		list_inventory "$work/added.yml" "$work/after.json" ||
 			fail "$what: ansible-inventory after hosts add"
 		inventory_diff "$work/before.json" "$work/after.json" x "" || fail "$what: hosts after hosts add"
 
@@ -115,7 +123,7 @@ for fixture in "$fixtures"/*.hosts.yml; do
 			"$work/before.json")
 		touch "$space/vars/$first.vars.yml"
 		"$bin" --verbose 0 --workdir "$space" hosts remove "$first" || fail "$what: hosts remove $first"
-		ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null ||
+		list_inventory "$space/hosts.yml" "$work/after.json" ||
 			fail "$what: ansible-inventory after hosts remove $first"
 		inventory_diff "$work/before.json" "$work/after.json" "" "$first" || fail "$what: hosts after removing $first"
 	done
@@ -126,15 +134,15 @@ done
 space=$work/space
 rm -rf "$space" && mkdir -p "$space/vars"
 cp "$fixtures/groups.hosts.yml" "$space/hosts.yml"
-ansible-inventory -i "$space/hosts.yml" --list >"$work/before.json" 2>/dev/null || fail "groups: ansible-inventory"
+list_inventory "$space/hosts.yml" "$work/before.json" || fail "groups: ansible-inventory"
 "$bin" --verbose 0 --workdir "$space" hosts add web1 10.0.0.9:2222 deploy || fail "groups: hosts add web1"
-ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null || fail "groups: ansible-inventory after add"
+list_inventory "$space/hosts.yml" "$work/after.json" || fail "groups: ansible-inventory after add"
 inventory_diff "$work/before.json" "$work/after.json" "" "" web1 || fail "groups: web1 after hosts add"
 cp "$space/hosts.yml" "$work/updated.yml"
 touch "$space/vars/db1.vars.yml"
 "$bin" --verbose 0 --workdir "$space" hosts remove db1 || fail "groups: hosts remove db1"
-ansible-inventory -i "$work/updated.yml" --list >"$work/before.json" 2>/dev/null || fail "groups: ansible-inventory"
-ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null || fail "groups: ansible-inventory after remove"
+list_inventory "$work/updated.yml" "$work/before.json" || fail "groups: ansible-inventory"
+list_inventory "$space/hosts.yml" "$work/after.json" || fail "groups: ansible-inventory after remove"
 inventory_diff "$work/before.json" "$work/after.json" "" db1 || fail "groups: db1 after hosts remove"
 
 for fixture in "$fixtures"/*.playbook.yml; do
@@ -176,16 +184,16 @@ shape_hosts() {
 	space=$work/space
 	rm -rf "$space" && mkdir -p "$space/vars"
 	printf '%s' "$baseline" >"$work/baseline.yml"
-	ansible-inventory -i "$work/baseline.yml" --list >"$work/before.json" 2>/dev/null ||
+	list_inventory "$work/baseline.yml" "$work/before.json" ||
 		fail "$what: ansible-inventory on the shape"
 	printf '%s' "$text" >"$space/hosts.yml"
 	cp "$space/hosts.yml" "$work/shape.yml"
 	"$bin" --verbose 0 --workdir "$space" hosts add x 10.0.0.9:2222 deploy || fail "$what: hosts add"
-	ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null ||
+	list_inventory "$space/hosts.yml" "$work/after.json" ||
 		fail "$what: ansible-inventory after hosts add"
 	inventory_diff "$work/before.json" "$work/after.json" x "" || fail "$what: hosts after hosts add"
 	"$bin" --verbose 0 --workdir "$space" hosts remove x || fail "$what: hosts remove"
-	ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null ||
+	list_inventory "$space/hosts.yml" "$work/after.json" ||
 		fail "$what: ansible-inventory after hosts remove"
 	inventory_diff "$work/before.json" "$work/after.json" "" "" || fail "$what: hosts after hosts remove"
 	if [[ $roundtrip == yes ]]; then
@@ -208,10 +216,10 @@ space=$work/space
 rm -rf "$space" && mkdir -p "$space/vars"
 printf 'web:  # front\n  hosts:  # c\n    w1:\n      ansible_port: 1\ndb:\n  hosts:\n    d1:\n' >"$space/hosts.yml"
 touch "$space/vars/w1.vars.yml"
-ansible-inventory -i "$space/hosts.yml" --list >"$work/before.json" 2>/dev/null || fail "emptied group: ansible-inventory"
+list_inventory "$space/hosts.yml" "$work/before.json" || fail "emptied group: ansible-inventory"
 "$bin" --verbose 0 --workdir "$space" hosts remove w1 || fail "emptied group: hosts remove w1"
 expect "emptied group: the file" $'web:  # front\n  hosts:  # c\ndb:\n  hosts:\n    d1:' "$(cat "$space/hosts.yml")"
-ansible-inventory -i "$space/hosts.yml" --list >"$work/after.json" 2>/dev/null ||
+list_inventory "$space/hosts.yml" "$work/after.json" ||
 	fail "emptied group: ansible-inventory after hosts remove"
 inventory_diff "$work/before.json" "$work/after.json" "" w1 || fail "emptied group: hosts after hosts remove"
 
