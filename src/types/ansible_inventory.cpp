@@ -369,7 +369,7 @@ class Builder {
       }
       if (section == "vars") {
         std::vector<AnsibleVar>& vars = inv_.groups[group].vars;
-        for (const AnsiblePair& var : pairs) vars.push_back({AnsibleName(*var.key), var.value});
+        for (const AnsiblePair& var : pairs) vars.push_back({AnsibleName(*var.key), var.value, var.key});
       } else if (section == "children") {
         if (auto err = readChildren(group, pairs)) return err;
       } else {
@@ -552,7 +552,7 @@ std::vector<AnsibleVar> HostVars(const AnsibleHost& host) {
   std::vector<AnsibleVar> vars;
   for (const yaml::Node* definition : host.definitions) {
     for (const AnsiblePair& pair : AnsiblePairs(*definition))
-      vars.push_back({AnsibleName(*pair.key), pair.value});
+      vars.push_back({AnsibleName(*pair.key), pair.value, pair.key});
   }
   return vars;
 }

@@ -186,12 +186,69 @@ class Printer {
         if (!AnsibleKeysSort(*v.value)) return false;
       }
     }
+    bool plainNames = true;
     for (const AnsibleHost& h : inv_.hosts) {
       for (const yaml::Node* definition : h.definitions) {
         for (const AnsiblePair& pair : AnsiblePairs(*definition)) {
           if (!AnsibleKeysSort(*pair.value)) return false;
+          plainNames = plainNames && KeyKindOf(*pair.key) == AnsibleKeyKind::Text;
         }
       }
+    }
+    for (const AnsibleGroup& group : inv_.groups) {
+      for (const AnsibleVar& v : group.vars) plainNames = plainNames && kindOf(v) == AnsibleKeyKind::Text;
+    }
+    return plainNames || namesSort(printed);
+  }
+
+  static AnsibleKeyKind kindOf(const AnsibleVar& v) {
+    return v.key == nullptr ? AnsibleKeyKind::Text : KeyKindOf(*v.key);
+  }
+
+  // The kinds of names that meet in one printed dictionary of variables.
+  struct Kinds {
+    bool text = false, number = false, null = false;
+    void add(AnsibleKeyKind kind) {
+      text |= kind == AnsibleKeyKind::Text;
+      number |= kind == AnsibleKeyKind::Number;
+      null |= kind == AnsibleKeyKind::Null;
+    }
+    bool sort() const { return !(text && number) && !(null && (text || number)); }
+  };
+
+  // Whether the names of every dictionary of variables printed sort, for
+  // an inventory where some name is no text (yes, 1, ~): listed, a host's
+  // dictionary holds its groups' variables and its own; exported, each
+  // group's and each host's stand alone.
+  bool namesSort(const std::vector<char>& printed) const {
+    if (exported_) {
+      for (uint32_t g = 0; g < inv_.groups.size(); ++g) {
+        Kinds kinds;
+        for (const AnsibleVar& v : inv_.groups[g].vars) kinds.add(kindOf(v));
+        if (printed[g] && !kinds.sort()) return false;
+      }
+    }
+    std::vector<uint32_t> todo;
+    std::vector<char> seen(inv_.groups.size());
+    for (const AnsibleHost& h : inv_.hosts) {
+      Kinds kinds;
+      for (const AnsibleVar& v : HostVars(h)) kinds.add(kindOf(v));
+      if (!exported_) {
+        std::fill(seen.begin(), seen.end(), 0);
+        todo.assign(h.groups.begin(), h.groups.end());
+        todo.push_back(0);
+        while (!todo.empty()) {
+          const uint32_t g = todo.back();
+          todo.pop_back();
+          if (seen[g]) continue;
+          seen[g] = 1;
+          for (const AnsibleVar& v : inv_.groups[g].vars) {
+            if (v.name != kPriority) kinds.add(kindOf(v));
+          }
+          todo.insert(todo.end(), inv_.groups[g].parents.begin(), inv_.groups[g].parents.end());
+        }
+      }
+      if (!kinds.sort()) return false;
     }
     return true;
   }

@@ -499,6 +499,18 @@ bool AnsibleKeysSort(const yaml::Node& node) {
   return !((texts && (numbers || nulls)) || (nulls && pairs.size() > 1));
 }
 
+AnsibleKeyKind KeyKindOf(const yaml::Node& key) {
+  if (plainText(key)) return AnsibleKeyKind::Text;
+  switch (readKey(key).kind) {
+    case Key::Number:
+      return AnsibleKeyKind::Number;
+    case Key::Null:
+      return AnsibleKeyKind::Null;
+    default:
+      return AnsibleKeyKind::Text;
+  }
+}
+
 void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent) {
   AppendAnsibleJson(out, node, indent, AnsibleJsonOptions{});
 }

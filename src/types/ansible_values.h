@@ -3,6 +3,7 @@
 // !unsafe, and their JSON text as ansible-inventory prints it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,12 @@ struct AnsibleJsonOptions {
 // Whether the keys of every mapping in node's value, as AppendAnsibleJson
 // prints it, sort (see AnsibleJsonOptions).
 bool AnsibleKeysSort(const yaml::Node& node);
+
+// What a mapping key is to Python's sort: text, a number (booleans
+// included), or null. Texts and numbers do not sort together, and null
+// sorts with nothing.
+enum class AnsibleKeyKind : uint8_t { Text, Number, Null };
+AnsibleKeyKind KeyKindOf(const yaml::Node& key);
 
 // Appends the JSON text of node's value, as ansible-inventory prints it
 // (keys sorted, four spaces per level, Python's separators and float
