@@ -261,16 +261,12 @@ class Builder {
     return "значение " + utils::Quote(n.Text());
   }
 
-  // Whether Ansible reads the scalar as text: names of other types (1, yes,
-  // null) are refused, as Ansible refuses them.
-  bool isText(const yaml::Node& node) {
-    const yaml::Node& n = *node.Target();
-    if (!n.IsScalar()) return false;
-    if (n.Tag().empty() && (n.style == yaml::Style::SingleQuoted || n.style == yaml::Style::DoubleQuoted))
-      return true;
-    json_.clear();
-    AppendAnsibleJson(json_, n, 0);
-    return !json_.empty() && json_[0] == '"';
+  // Whether Ansible reads the scalar as plain text: names of other types
+  // (1, yes, null) are refused, as Ansible refuses them, and so are names
+  // tagged !vault or !unsafe, which ansible-inventory would print as objects.
+  static bool isText(const yaml::Node& node) {
+    const std::string_view tag = node.Target()->Tag();
+    return IsAnsibleText(node) && tag != "!vault" && tag != "!unsafe";
   }
 
   utils::Result<std::string> groupName(const yaml::Node& key) {

@@ -4,28 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "yaml/scalar_text.h"
+
 namespace yaml {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string withoutUnderscores(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c != '_') out += c;
-  }
-  return out;
-}
-
-bool isOneOf(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words) {
-    if (text == w) return true;
-  }
-  return false;
-}
-
-bool isNullWord(std::string_view t) { return isOneOf(t, {"", "~", "null", "Null", "NULL"}); }
+bool isNullWord(std::string_view t) { return IsOneOf(t, {"", "~", "null", "Null", "NULL"}); }
 
 std::optional<double> specialFloat(std::string_view t) {
   std::string_view body = t;
@@ -34,8 +18,8 @@ std::optional<double> specialFloat(std::string_view t) {
     minus = body[0] == '-';
     body.remove_prefix(1);
   }
-  if (isOneOf(body, {".inf", ".Inf", ".INF"})) return minus ? -HUGE_VAL : HUGE_VAL;
-  if (body.size() == t.size() && isOneOf(t, {".nan", ".NaN", ".NAN"})) return std::nan("");
+  if (IsOneOf(body, {".inf", ".Inf", ".INF"})) return minus ? -HUGE_VAL : HUGE_VAL;
+  if (body.size() == t.size() && IsOneOf(t, {".nan", ".NaN", ".NAN"})) return std::nan("");
   return std::nullopt;
 }
 
@@ -44,32 +28,30 @@ bool isDecimalFloat(std::string_view t) {
   size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   size_t intDigits = 0;
-  while (i < t.size() && isDigit(t[i])) ++i, ++intDigits;
+  while (i < t.size() && IsDigit(t[i])) ++i, ++intDigits;
   size_t fracDigits = 0;
   bool dot = false;
   if (i < t.size() && t[i] == '.') {
     dot = true;
     ++i;
-    while (i < t.size() && isDigit(t[i])) ++i, ++fracDigits;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++fracDigits;
   }
   if (intDigits == 0 && !(dot && fracDigits > 0)) return false;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     size_t expDigits = 0;
-    while (i < t.size() && isDigit(t[i])) ++i, ++expDigits;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++expDigits;
     if (expDigits == 0) return false;
   }
   return i == t.size();
 }
 
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 // Reads 1..max digits at t[*i]; returns -1 when there are none.
 int digits(std::string_view t, size_t* i, size_t min, size_t max) {
   size_t start = *i;
   int v = 0;
-  while (*i < t.size() && *i - start < max && isDigit(t[*i])) v = v * 10 + (t[(*i)++] - '0');
+  while (*i < t.size() && *i - start < max && IsDigit(t[*i])) v = v * 10 + (t[(*i)++] - '0');
   return *i - start >= min ? v : -1;
 }
 
@@ -80,7 +62,7 @@ bool timeOfDay(std::string_view t, size_t* i) {
   if (*i >= t.size() || t[(*i)++] != ':' || digits(t, i, 2, 2) < 0) return false;
   if (*i < t.size() && t[*i] == '.') {
     ++*i;
-    while (*i < t.size() && isDigit(t[*i])) ++*i;
+    while (*i < t.size() && IsDigit(t[*i])) ++*i;
   }
   return true;
 }
@@ -93,7 +75,7 @@ bool isTimestamp(std::string_view t) {
   if (month < 1 || month > 12 || i >= t.size() || t[i++] != '-') return false;
   int day = digits(t, &i, 1, 2);
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int maxDay = kDays[month - 1] + (month == 2 && leapYear(year) ? 1 : 0);
+  int maxDay = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
   if (day < 1 || day > maxDay) return false;
   if (i == t.size()) return true;
   if (t[i] == 'T' || t[i] == 't') {
@@ -122,15 +104,15 @@ bool isTimestamp(std::string_view t) {
 bool isSexagesimal(std::string_view t) {
   size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  if (i >= t.size() || !isDigit(t[i])) return false;
-  while (i < t.size() && (isDigit(t[i]) || t[i] == '_')) ++i;
+  if (i >= t.size() || !IsDigit(t[i])) return false;
+  while (i < t.size() && (IsDigit(t[i]) || t[i] == '_')) ++i;
   int groups = 0;
   while (i < t.size() && t[i] == ':') {
     ++i;
-    if (i + 1 < t.size() && isDigit(t[i]) && isDigit(t[i + 1])) {
+    if (i + 1 < t.size() && IsDigit(t[i]) && IsDigit(t[i + 1])) {
       if (t[i] > '5') return false;
       i += 2;
-    } else if (i < t.size() && isDigit(t[i])) {
+    } else if (i < t.size() && IsDigit(t[i])) {
       ++i;
     } else {
       return false;
@@ -140,18 +122,18 @@ bool isSexagesimal(std::string_view t) {
   if (groups == 0) return false;
   if (i < t.size() && t[i] == '.') {
     ++i;
-    while (i < t.size() && (isDigit(t[i]) || t[i] == '_')) ++i;
+    while (i < t.size() && (IsDigit(t[i]) || t[i] == '_')) ++i;
   }
   return i == t.size();
 }
 
-bool startsNumber(std::string_view t) { return !t.empty() && (isDigit(t[0]) || t[0] == '+' || t[0] == '-'); }
+bool startsNumber(std::string_view t) { return !t.empty() && (IsDigit(t[0]) || t[0] == '+' || t[0] == '-'); }
 
 }  // namespace
 
 std::optional<Integer> ParseInteger(std::string_view text) {
   std::string copy;
-  if (text.find('_') != std::string_view::npos) copy = withoutUnderscores(text);
+  if (text.find('_') != std::string_view::npos) copy = WithoutUnderscores(text);
   std::string_view t = copy.empty() ? text : std::string_view(copy);
   Integer out;
   size_t i = 0;
@@ -174,7 +156,7 @@ std::optional<Integer> ParseInteger(std::string_view text) {
   for (; i < t.size(); ++i) {
     char c = t[i];
     unsigned d;
-    if (isDigit(c))
+    if (IsDigit(c))
       d = static_cast<unsigned>(c - '0');
     else if (c >= 'a' && c <= 'f')
       d = static_cast<unsigned>(c - 'a' + 10);
@@ -191,7 +173,7 @@ std::optional<Integer> ParseInteger(std::string_view text) {
 
 std::optional<double> ParseFloat(std::string_view text) {
   if (auto special = specialFloat(text)) return special;
-  std::string t = withoutUnderscores(text);
+  std::string t = WithoutUnderscores(text);
   if (!isDecimalFloat(t)) return std::nullopt;
   // from_chars reads no sign "+" and ignores the locale.
   const char* first = t.data() + (t[0] == '+' ? 1 : 0);
@@ -203,14 +185,14 @@ std::optional<double> ParseFloat(std::string_view text) {
 }
 
 std::optional<bool> ParseBool(std::string_view t) {
-  if (isOneOf(t, {"true", "True", "TRUE"})) return true;
-  if (isOneOf(t, {"false", "False", "FALSE"})) return false;
+  if (IsOneOf(t, {"true", "True", "TRUE"})) return true;
+  if (IsOneOf(t, {"false", "False", "FALSE"})) return false;
   return std::nullopt;
 }
 
 std::optional<bool> ParseBool11(std::string_view t) {
-  if (isOneOf(t, {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON"})) return true;
-  if (isOneOf(t, {"n", "N", "no", "No", "NO", "off", "Off", "OFF"})) return false;
+  if (IsOneOf(t, {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON"})) return true;
+  if (IsOneOf(t, {"n", "N", "no", "No", "NO", "off", "Off", "OFF"})) return false;
   return std::nullopt;
 }
 
@@ -231,7 +213,7 @@ Type ResolvePlain(std::string_view t) {
     if (startsNumber(t) && ParseInteger(t)) return Type::Int;
     if (ParseFloat(t)) return Type::Float;
   }
-  if (isDigit(c) && isTimestamp(t)) return Type::Timestamp;
+  if (IsDigit(c) && isTimestamp(t)) return Type::Timestamp;
   return Type::Str;
 }
 
@@ -306,7 +288,7 @@ bool LooksLikeNonText(std::string_view t) {
   if (t == "<<") return true;
   if (isNullWord(t) || ParseBool(t) || ParseBool11(t) || specialFloat(t)) return true;
   if (startsNumber(t)) {
-    std::string plain = withoutUnderscores(t);
+    std::string plain = WithoutUnderscores(t);
     if (ParseInteger(plain) || isDecimalFloat(plain)) return true;
   }
   if (!t.empty() && t[0] == '.' && isDecimalFloat(t)) return true;

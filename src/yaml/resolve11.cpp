@@ -6,27 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "yaml/scalar_text.h"
+
 namespace yaml {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool isOneOf(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words) {
-    if (text == w) return true;
-  }
-  return false;
-}
-
-std::string withoutUnderscores(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c != '_') out += c;
-  }
-  return out;
-}
+bool isHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -52,9 +37,9 @@ bool sexagesimalTail(std::string_view t, size_t* i) {
   int groups = 0;
   while (*i < t.size() && t[*i] == ':') {
     ++*i;
-    if (*i + 1 < t.size() && t[*i] >= '0' && t[*i] <= '5' && isDigit(t[*i + 1])) {
+    if (*i + 1 < t.size() && t[*i] >= '0' && t[*i] <= '5' && IsDigit(t[*i + 1])) {
       *i += 2;
-    } else if (*i < t.size() && isDigit(t[*i])) {
+    } else if (*i < t.size() && IsDigit(t[*i])) {
       ++*i;
     } else {
       return false;
@@ -66,9 +51,9 @@ bool sexagesimalTail(std::string_view t, size_t* i) {
 
 // [0-9][0-9_]* from t[*i] (first must be a digit, from first when given).
 bool digitRun(std::string_view t, size_t* i, bool nonZeroFirst = false) {
-  if (*i >= t.size() || !isDigit(t[*i]) || (nonZeroFirst && t[*i] == '0')) return false;
+  if (*i >= t.size() || !IsDigit(t[*i]) || (nonZeroFirst && t[*i] == '0')) return false;
   ++*i;
-  while (*i < t.size() && (isDigit(t[*i]) || t[*i] == '_')) ++*i;
+  while (*i < t.size() && (IsDigit(t[*i]) || t[*i] == '_')) ++*i;
   return true;
 }
 
@@ -94,8 +79,8 @@ bool optionalExponent(std::string_view t, size_t* i) {
   ++*i;
   if (*i >= t.size() || (t[*i] != '+' && t[*i] != '-')) return false;
   ++*i;
-  if (*i >= t.size() || !isDigit(t[*i])) return false;
-  while (*i < t.size() && isDigit(t[*i])) ++*i;
+  if (*i >= t.size() || !IsDigit(t[*i])) return false;
+  while (*i < t.size() && IsDigit(t[*i])) ++*i;
   return true;
 }
 
@@ -103,14 +88,14 @@ bool optionalExponent(std::string_view t, size_t* i) {
 bool fraction(std::string_view t, size_t* i) {
   if (*i >= t.size() || t[*i] != '.') return false;
   ++*i;
-  while (*i < t.size() && (isDigit(t[*i]) || t[*i] == '_')) ++*i;
+  while (*i < t.size() && (IsDigit(t[*i]) || t[*i] == '_')) ++*i;
   return true;
 }
 
 bool isFloat11(std::string_view t) {
-  if (isOneOf(t, {".nan", ".NaN", ".NAN"})) return true;
+  if (IsOneOf(t, {".nan", ".NaN", ".NAN"})) return true;
   size_t s = signLength(t);
-  if (isOneOf(t.substr(s), {".inf", ".Inf", ".INF"})) return true;
+  if (IsOneOf(t.substr(s), {".inf", ".Inf", ".INF"})) return true;
   if (s == 0 && t.size() > 1 && t[0] == '.') {
     // A digit, more digits or "_", an optional exponent; no sign before.
     size_t i = 1;
@@ -127,7 +112,7 @@ int fixedDigits(std::string_view t, size_t* i, size_t n, size_t n2 = 0) {
   if (n2 < n) n2 = n;
   size_t start = *i;
   int v = 0;
-  while (*i < t.size() && *i - start < n2 && isDigit(t[*i])) v = v * 10 + (t[(*i)++] - '0');
+  while (*i < t.size() && *i - start < n2 && IsDigit(t[*i])) v = v * 10 + (t[(*i)++] - '0');
   return *i - start >= n ? v : -1;
 }
 
@@ -178,7 +163,7 @@ std::optional<Timestamp> splitTimestamp(std::string_view t) {
   if (ts.second < 0) return std::nullopt;
   if (i < t.size() && t[i] == '.') {
     ++i;
-    while (i < t.size() && isDigit(t[i])) ts.fraction += t[i++];
+    while (i < t.size() && IsDigit(t[i])) ts.fraction += t[i++];
   }
   while (i < t.size() && isBlank(t[i])) ++i;
   if (i == t.size()) {
@@ -201,8 +186,6 @@ std::optional<Timestamp> splitTimestamp(std::string_view t) {
   }
   return i == t.size() ? std::optional<Timestamp>(ts) : std::nullopt;
 }
-
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 void appendPadded(std::string& out, int value, int width) {
   std::string digits = std::to_string(value);
@@ -255,7 +238,7 @@ class Natural {
 };
 
 int digitValue(char c) {
-  if (isDigit(c)) return c - '0';
+  if (IsDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
   return 99;
@@ -292,21 +275,21 @@ Type ResolvePlain11(std::string_view t) {
     const char c = t[0];
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
       if (std::string_view("yYnNtTfFoO").find(c) == std::string_view::npos) return Type::Str;
-    } else if (!isDigit(c) && c != '+' && c != '-' && c != '.' && c != '~' && c != '<' && c != '=') {
+    } else if (!IsDigit(c) && c != '+' && c != '-' && c != '.' && c != '~' && c != '<' && c != '=') {
       return Type::Str;
     }
   }
-  if (isOneOf(t, {"", "~", "null", "Null", "NULL"})) return Type::Null;
-  if (isOneOf(t, {"yes", "Yes", "YES", "no", "No", "NO", "true", "True", "TRUE", "false", "False", "FALSE", "on",
+  if (IsOneOf(t, {"", "~", "null", "Null", "NULL"})) return Type::Null;
+  if (IsOneOf(t, {"yes", "Yes", "YES", "no", "No", "NO", "true", "True", "TRUE", "false", "False", "FALSE", "on",
                   "On", "ON", "off", "Off", "OFF"}))
     return Type::Bool;
   if (t == "<<") return Type::Merge;
   if (t == "=") return Type::Other;
   const char c = t[0];
-  if (!isDigit(c) && c != '+' && c != '-' && c != '.') return Type::Str;
+  if (!IsDigit(c) && c != '+' && c != '-' && c != '.') return Type::Str;
   if (isInt11(t)) return Type::Int;
   if (isFloat11(t)) return Type::Float;
-  if (isDigit(c) && splitTimestamp(t)) return Type::Timestamp;
+  if (IsDigit(c) && splitTimestamp(t)) return Type::Timestamp;
   return Type::Str;
 }
 
@@ -325,13 +308,13 @@ Type Resolve11(const Node& node) {
 
 std::optional<bool> ConstructBool11(std::string_view text) {
   std::string l = lower(text);
-  if (isOneOf(l, {"yes", "true", "on"})) return true;
-  if (isOneOf(l, {"no", "false", "off"})) return false;
+  if (IsOneOf(l, {"yes", "true", "on"})) return true;
+  if (IsOneOf(l, {"no", "false", "off"})) return false;
   return std::nullopt;
 }
 
 std::optional<std::string> ConstructInt11(std::string_view text) {
-  std::string v = withoutUnderscores(text);
+  std::string v = WithoutUnderscores(text);
   bool negative = false;
   std::string_view r = v;
   if (!r.empty() && (r[0] == '+' || r[0] == '-')) {
@@ -372,7 +355,7 @@ std::optional<std::string> ConstructInt11(std::string_view text) {
 }
 
 std::optional<double> ConstructFloat11(std::string_view text) {
-  std::string v = lower(withoutUnderscores(text));
+  std::string v = lower(WithoutUnderscores(text));
   double sign = 1;
   std::string_view r = v;
   if (!r.empty() && (r[0] == '+' || r[0] == '-')) {
@@ -411,7 +394,7 @@ std::optional<std::string> ConstructTimestamp11(std::string_view text) {
   if (!ts) return std::nullopt;
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (ts->year < 1 || ts->month < 1 || ts->month > 12 || ts->day < 1) return std::nullopt;
-  if (ts->day > kDays[ts->month - 1] + (ts->month == 2 && leapYear(ts->year) ? 1 : 0)) return std::nullopt;
+  if (ts->day > kDays[ts->month - 1] + (ts->month == 2 && IsLeapYear(ts->year) ? 1 : 0)) return std::nullopt;
   std::string out;
   appendPadded(out, ts->year, 4);
   out += '-';
