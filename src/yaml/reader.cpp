@@ -307,10 +307,12 @@ class Builder {
     }
     doc_.SetText(n, value);
   }
-  // A key without a value indicator ("? key" alone, "{a, b}") has a null
-  // value that libyaml places at the next token, which may stand lines
-  // further on, past the key's entry. It has no text of its own: it is
-  // placed right after its key, so that the entry ends where it does.
+  // An empty value has no text of its own, and libyaml places it at the
+  // next token, which in a flow mapping ("{a: }", "{a, b}") may stand past
+  // blanks, comments and lines, beyond the key's entry. It is placed right
+  // after its colon, or after its key where it has none, so that the entry
+  // ends where its own text does: an entry spliced in after it then leaves
+  // the blanks before the next token where they were.
   void placeAbsentValues(size_t first) {
     const std::string_view t = doc_.text;
     for (size_t i = first; i + 1 < pending_.size(); i += 2) {
@@ -319,10 +321,17 @@ class Builder {
       if (!value->IsScalar() || value->start != value->end || value->Properties() != nullptr ||
           value->start <= key->end || value->start > t.size())
         continue;
-      size_t j = value->start;
-      while (j > key->end && (t[j - 1] == ' ' || t[j - 1] == '\t' || t[j - 1] == '\n' || t[j - 1] == '\r')) --j;
-      if (j > key->end && t[j - 1] == ':') continue;
-      value->start = value->end = key->end;
+      size_t j = key->end;
+      while (j < value->start) {
+        if (t[j] == ' ' || t[j] == '\t' || t[j] == '\n' || t[j] == '\r') {
+          ++j;
+        } else if (t[j] == '#') {
+          while (j < value->start && t[j] != '\n') ++j;
+        } else {
+          break;
+        }
+      }
+      value->start = value->end = (j < value->start && t[j] == ':') ? j + 1 : key->end;
       value->line = key->line;
     }
   }

@@ -323,6 +323,10 @@ const char* const kInventories[] = {
     "    'c': {<<: *base, ansible_host: 10.0.0.3}\nlater: *base\n",
     // an ungrouped group with a flow table and a later document
     "ungrouped: {hosts: {z: {ansible_host: 1.2.3.4}}}\n...\n---\nsecond: document\n",
+    // a flow table whose last hosts have empty values, with blanks and a
+    // comment before the closing brackets
+    "ungrouped: {hosts: {z: {ansible_host: 1.2.3.5} ,~a: }}\n",
+    "ungrouped: {hosts: {a: , b: # spare\n  }}\n",
     // a file without the header and with odd indentation
     "ungrouped:\n   hosts:\n       mail:\n            ansible_host: mail.example.org   # MX\n",
 };
