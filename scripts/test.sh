@@ -41,8 +41,10 @@ for fuzzer in "${fuzzers[@]}"; do
 	work=$(mktemp -d)
 	[[ -d "$corpus" ]] && cp -r "$corpus/." "$work/"
 	echo "-- $name"
-	# A fixed seed: the same inputs on every run, so that a failure here can
-	# be replayed; longer runs with other seeds are for exploring by hand.
+	# A fixed seed, but a run of fixed length in time: how far it gets (and
+	# so which inputs it tries) depends on the machine, and a failure is
+	# replayed from the input it prints and writes to build-fuzz/. Longer
+	# runs with other seeds are for exploring by hand before a change lands.
 	"$fuzzer" -seed="${FUZZ_SEED:-1}" -max_total_time="${FUZZ_SECONDS:-20}" -timeout=10 -rss_limit_mb=1024 \
 		-artifact_prefix="build-fuzz/$name-" "$work" >"build-fuzz/$name.log" 2>&1 ||
 		failures+=("fuzz target $name, log build-fuzz/$name.log:

@@ -1,0 +1,166 @@
+// Any readable inventory, any host and group names the commands let
+// through: putting a host into groups leaves it in exactly those groups
+// beside the ones it was in, with its fields, and every other host as it
+// was; a new host taken out of one of them again stays in the others; a new
+// host removed again gives back the inventory it was added to, byte for
+// byte where each group it joined had hosts of its own. A change the splice
+// cannot make in place may be refused, but is never written wrong.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "space_worker/names.h"
+#include "utils/filesystem.h"
+#include "yaml_fuzz_support.h"
+
+namespace {
+
+// A refusal names the file's YAML or the change that did not read back.
+void checkRefusal(const utils::Error& err) {
+  if (err.message().rfind("yaml: ", 0) != 0 && err.message().rfind("Изменение ", 0) != 0) std::abort();
+}
+
+bool known(const types::tHostsConfig& config, const std::string& g) {
+  return g == "all" || g == "ungrouped" || config.Groups.count(g) > 0;
+}
+
+bool stands(const types::tHostsConfig& config, const std::string& name) {
+  return config.Grouped.count(name) > 0 || config.Ungrouped.Hosts.count(name) > 0;
+}
+
+// What hosts add --group lets through: a host name that is no group, and
+// groups that exist or that Ansible would take as new ones.
+bool accepted(const types::tHostsConfig& config, const std::string& name, const std::vector<std::string>& groups) {
+  if (space_worker::CheckNewHostName(name) || name == "all" || name == "ungrouped" || config.Groups.count(name))
+    return false;
+  for (const std::string& g : groups) {
+    if (!known(config, g) && (g == name || stands(config, g) || !space_worker::IsAnsibleGroupName(g))) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> hostGroups(const types::tHostsConfig& config, const std::string& name) {
+  std::vector<std::string> g = types::HostGroups(config, name);
+  std::sort(g.begin(), g.end());
+  return g;
+}
+
+const types::THostProps* fieldsOf(const types::tHostsConfig& config, const std::string& name) {
+  if (auto g = config.Grouped.find(name); g != config.Grouped.end()) return &g->second.Props;
+  if (auto u = config.Ungrouped.Hosts.find(name); u != config.Ungrouped.Hosts.end()) return &u->second;
+  return nullptr;
+}
+
+// Every host but name as it was in before.
+void othersKept(const types::tHostsConfig& before, const types::tHostsConfig& after, const std::string& name) {
+  auto without = [&](auto table) {
+    table.erase(name);
+    return table;
+  };
+  if (without(before.Ungrouped.Hosts) != without(after.Ungrouped.Hosts) ||
+      without(before.Grouped) != without(after.Grouped))
+    std::abort();
+}
+
+void run(const std::string& dir, const std::string& name, const std::vector<std::string>& groups,
+         const std::string& text) {
+  if (utils::WriteStringFile(dir + "/hosts.yml", text)) return;
+  auto config = types::ReadHosts(dir);
+  if (!config || !accepted(*config, name, groups)) return;
+  const bool isNew = !stands(*config, name);
+  std::vector<std::string> was = hostGroups(*config, name);
+
+  // The record as hosts add leaves it, and the change of groups on top.
+  types::tHostsConfig record = *config;
+  const types::THostProps props{"10.0.0.1", 22, "root", "/usr/bin/python3"};
+  if (auto g = record.Grouped.find(name); g != record.Grouped.end())
+    g->second.Props = props;
+  else if (!isNew)
+    record.Ungrouped.Hosts[name] = props;
+  const types::TGroupChange join{name, isNew ? &props : nullptr, groups, {}};
+  if (utils::Error err = types::WriteGroupChange(dir, record, join)) return checkRefusal(err);
+
+  auto added = types::ReadHosts(dir);
+  if (!added) std::abort();
+  std::vector<std::string> want = was;
+  for (const std::string& g : groups) want.push_back(g);
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  const types::THostProps* got = fieldsOf(*added, name);
+  if (hostGroups(*added, name) != want || got == nullptr || *got != props) std::abort();
+  othersKept(*config, *added, name);
+  if (!isNew) return;
+
+  // Out of the first group again: the host stays in the others, fields and all.
+  if (want.size() > 1) {
+    const std::string first = hostGroups(*added, name).front();
+    const types::TGroupChange leave{name, nullptr, {}, {first}};
+    if (utils::Error err = types::WriteGroupChange(dir, *added, leave)) {
+      checkRefusal(err);
+    } else {
+      auto left = types::ReadHosts(dir);
+      if (!left) std::abort();
+      std::vector<std::string> rest = want;
+      std::erase(rest, first);
+      got = fieldsOf(*left, name);
+      if (hostGroups(*left, name) != rest || got == nullptr || *got != props) std::abort();
+      othersKept(*config, *left, name);
+      added = std::move(left);
+    }
+  }
+
+  // Removed whole: the inventory as it was.
+  added->Ungrouped.Hosts.erase(name);
+  added->Grouped.erase(name);
+  if (utils::Error err = types::WriteHosts(dir, *added)) return checkRefusal(err);
+  auto back = types::ReadHosts(dir);
+  if (!back || stands(*back, name)) std::abort();
+  othersKept(*config, *back, name);
+  // A group that had no hosts of its own may come back in another
+  // spelling of empty ("web:" for "web: ~"), and a new one stays.
+  std::set<std::string> holding;
+  auto note = [&](const std::string& host) {
+    for (std::string& g : types::HostGroups(*config, host)) holding.insert(std::move(g));
+  };
+  for (const auto& [host, _] : config->Ungrouped.Hosts) note(host);
+  for (const auto& [host, _] : config->Grouped) note(host);
+  for (const std::string& g : groups) {
+    if (!holding.count(g)) return;
+  }
+  auto bytes = utils::ReadStringFile(dir + "/hosts.yml");
+  if (!bytes || *bytes != text) std::abort();
+}
+
+}  // namespace
+
+// The input: one byte (unused, kept for the layout the other targets
+// share), the host name up to a 0xFF byte, the groups, comma-separated, up
+// to another, then the document's text.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const size_t cut = in.find('\xff');
+  if (cut == std::string_view::npos) return 0;
+  const size_t cut2 = in.find('\xff', cut + 1);
+  if (cut2 == std::string_view::npos) return 0;
+  const std::string name(in.substr(0, cut));
+  std::vector<std::string> groups;
+  std::string_view list = in.substr(cut + 1, cut2 - cut - 1);
+  while (true) {
+    const size_t comma = list.find(',');
+    groups.emplace_back(list.substr(0, comma));
+    if (groups.back().empty()) return 0;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  // ungrouped alone is the host table's own change, which the splice target
+  // covers.
+  if (groups.size() == 1 && groups[0] == "ungrouped") return 0;
+  run(fuzz_support::WorkDir(), name, groups, std::string(in.substr(cut2 + 1)));
+  return 0;
+}
