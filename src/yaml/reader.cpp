@@ -307,12 +307,10 @@ class Builder {
     }
     doc_.SetText(n, value);
   }
-  // An empty value has no text of its own, and libyaml places it at the
-  // next token, which in a flow mapping ("{a: }", "{a, b}") may stand past
-  // blanks, comments and lines, beyond the key's entry. It is placed right
-  // after its colon, or after its key where it has none, so that the entry
-  // ends where its own text does: an entry spliced in after it then leaves
-  // the blanks before the next token where they were.
+  // A key without a value indicator ("? key" alone, "{a, b}") has a null
+  // value that libyaml places at the next token, which may stand lines
+  // further on, past the key's entry. It has no text of its own: it is
+  // placed right after its key, so that the entry ends where it does.
   void placeAbsentValues(size_t first) {
     const std::string_view t = doc_.text;
     for (size_t i = first; i + 1 < pending_.size(); i += 2) {
@@ -321,6 +319,7 @@ class Builder {
       if (!value->IsScalar() || value->start != value->end || value->Properties() != nullptr ||
           value->start <= key->end || value->start > t.size())
         continue;
+      // The colon, if any, follows the key past blanks and comments.
       size_t j = key->end;
       while (j < value->start) {
         if (t[j] == ' ' || t[j] == '\t' || t[j] == '\n' || t[j] == '\r') {
@@ -331,7 +330,8 @@ class Builder {
           break;
         }
       }
-      value->start = value->end = (j < value->start && t[j] == ':') ? j + 1 : key->end;
+      if (j < value->start && t[j] == ':') continue;
+      value->start = value->end = key->end;
       value->line = key->line;
     }
   }

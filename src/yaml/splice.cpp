@@ -391,9 +391,15 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
         sep = std::string(between);
       }
     }
-    if (at == n)
-      add(entry(c, n - 1).end, 0, sep + entryText);
-    else
+    if (at == n) {
+      const size_t end = entry(c, n - 1).end;
+      // An empty last value ("{a: }") stands where the next token does,
+      // past the blanks after its colon: those blanks stay before the
+      // comma, so that the value read again ends where it did and the
+      // entry can be taken out as it came in.
+      if (end > 0 && isSpace(text_[end - 1])) sep.erase(0, sep.find(','));
+      add(end, 0, sep + entryText);
+    } else
       add(entry(c, at).first, 0, entryText + sep);
     changes_.push_back({Change::Insert, c, at, key, value});
     return utils::Error();

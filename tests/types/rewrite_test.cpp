@@ -327,6 +327,7 @@ const char* const kInventories[] = {
     // comment before the closing brackets
     "ungrouped: {hosts: {z: {ansible_host: 1.2.3.5} ,~a: }}\n",
     "ungrouped: {hosts: {a: , b: # spare\n  }}\n",
+    "ungrouped: {hosts: {solo: }}\n",
     // a file without the header and with odd indentation
     "ungrouped:\n   hosts:\n       mail:\n            ansible_host: mail.example.org   # MX\n",
 };
