@@ -399,8 +399,9 @@ utils::Error Splicer::insert(const Node* c, size_t at, const Node* key, const No
       // entry can be taken out as it came in.
       if (end > 0 && isSpace(text_[end - 1])) sep.erase(0, sep.find(','));
       add(end, 0, sep + entryText);
-    } else
+    } else {
       add(entry(c, at).first, 0, entryText + sep);
+    }
     changes_.push_back({Change::Insert, c, at, key, value});
     return utils::Error();
   }
