@@ -285,6 +285,23 @@ bool Splicer::commentFollows(size_t pos) const {
   return j > pos && j < text_.size() && text_[j] == '#';
 }
 
+// Whether a comment stands in the block collection under the key of pair
+// outside its entries: on the key's line, or on lines of its own among or
+// after the entries. Emptying the collection must keep the key then, or the
+// comment would go with it.
+bool Splicer::commentStays(const Node* map, size_t pair, size_t colon) const {
+  if (commentFollows(colon + 1)) return true;
+  const Node* c = map->Value(pair);
+  size_t pos = lineEnd(colon + 1);
+  for (size_t j = 0, n = entries(c); j < n; ++j) {
+    const Entry e = entry(c, j);
+    if (e.start > pos && text_.substr(pos, e.start - pos).find('#') != std::string_view::npos) return true;
+    pos = std::max(pos, e.end);
+  }
+  const size_t end = entry(map, pair).end;
+  return end > pos && text_.substr(pos, end - pos).find('#') != std::string_view::npos;
+}
+
 // Deletes the lines of every entry of a block collection; comment lines at
 // the entries' column stay.
 void Splicer::removeEntries(const Node* c) {
@@ -509,7 +526,7 @@ utils::Error Splicer::EmptyCollection(std::span<const Place> chain, bool keepKey
     if (!p.map->flow && isBlockCollection(v)) {
       auto colon = colonOf(p.map, p.pair);
       if (!colon) return colon.error();
-      if (commentFollows(*colon + 1)) {
+      if (commentStays(p.map, p.pair, *colon)) {
         removeEntries(v);
         changes_.push_back({Change::Nulled, p.map, p.pair, nullptr, nullptr});
         return utils::Error();

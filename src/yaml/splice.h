@@ -65,10 +65,10 @@ class Splicer {
   // Takes every entry out of the collection that is the value of the last
   // place of chain; each place's map is the value of the place before it.
   // What stays is what the operator wrote: a flow collection stays as its
-  // empty brackets; a block collection whose key line (at this level or,
-  // where this level's map holds nothing else, at a level above) carries a
-  // comment goes back to that key line alone, a null value under its
-  // comment. Otherwise the emptied key goes, with the levels above that
+  // empty brackets; a block collection that holds a comment outside its
+  // entries, on its key line or on lines of its own (at this level or,
+  // where this level's map holds nothing else, at a level above), goes back
+  // to its key line and those comments, a null value. Otherwise the emptied key goes, with the levels above that
   // hold nothing else (keys the tool added for the entry); keepKey, or a
   // chain emptied up to the root, keeps the innermost key with "{}" or
   // "[]" instead.
@@ -130,6 +130,7 @@ class Splicer {
   utils::Error fillEmpty(const Node* collection, const Node* key, const Node* value);
   utils::Error shared(const Node* collection) const;
   bool commentFollows(size_t pos) const;
+  bool commentStays(const Node* map, size_t pair, size_t colon) const;
   void removeEntries(const Node* collection);
   utils::Error remove(const Node* collection, size_t i);
   utils::Error setValue(const Node* map, size_t i, const Node* value);
