@@ -1354,7 +1354,12 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
     yaml::Document out;
     yaml::Node* root = out.NewNode(yaml::Kind::Mapping);
     bool first = true;
-    for (const std::string& g : change.Join) {
+    for (size_t i = 0; i < change.Join.size(); ++i) {
+      const std::string& g = change.Join[i];
+      // A group named twice is joined once, as in a file with content.
+      if (std::find(change.Join.begin(), change.Join.begin() + static_cast<std::ptrdiff_t>(i), g) !=
+          change.Join.begin() + static_cast<std::ptrdiff_t>(i))
+        continue;
       yaml::Node* table = out.NewNode(yaml::Kind::Mapping);
       out.SetChildren(table, {TextNode(out, name), first && change.Fields != nullptr
                                                        ? fullHost(out, *change.Fields)
