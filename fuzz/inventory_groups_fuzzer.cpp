@@ -16,6 +16,8 @@
 
 #include "space_worker/names.h"
 #include "utils/filesystem.h"
+#include "yaml/decoder.h"
+#include "yaml/reader.h"
 #include "yaml_fuzz_support.h"
 
 namespace {
@@ -42,6 +44,25 @@ bool accepted(const types::tHostsConfig& config, const std::string& name, const 
     if (!known(config, g) && (g == name || stands(config, g) || !space_worker::IsAnsibleGroupName(g))) return false;
   }
   return true;
+}
+
+// Whether some hosts key of the document holds no host (null, or an empty
+// collection): a host added there and removed again leaves it in the
+// writer's spelling of empty, which need not be the operator's ("hosts: ~").
+bool emptyHostsTable(const yaml::Node* n, int depth = 0) {
+  if (n == nullptr || n->IsAlias() || depth > 200) return false;
+  if (n->IsMapping()) {
+    for (size_t i = 0; i < n->Pairs(); ++i) {
+      const yaml::Node* v = n->Value(i)->Target();
+      if (n->Key(i)->IsScalar() && n->Key(i)->Text() == "hosts" &&
+          (yaml::Decoder::IsNull(v) || (!v->IsScalar() && v->Children().empty())))
+        return true;
+    }
+  }
+  for (const yaml::Node* c : n->Children()) {
+    if (emptyHostsTable(c, depth + 1)) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> hostGroups(const types::tHostsConfig& config, const std::string& name) {
@@ -122,7 +143,10 @@ void run(const std::string& dir, const std::string& name, const std::vector<std:
   if (!back || stands(*back, name)) std::abort();
   othersKept(*config, *back, name);
   // A group that had no hosts of its own may come back in another
-  // spelling of empty ("web:" for "web: ~"), and a new one stays.
+  // spelling of empty ("web:" for "web: ~"), and a new one stays; so may a
+  // group whose first hosts table was empty.
+  auto doc = yaml::Parse(text);
+  if (!doc || emptyHostsTable((*doc)->root)) return;
   std::set<std::string> holding;
   auto note = [&](const std::string& host) {
     for (std::string& g : types::HostGroups(*config, host)) holding.insert(std::move(g));
