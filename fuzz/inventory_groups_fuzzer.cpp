@@ -22,11 +22,6 @@
 
 namespace {
 
-// A refusal names the file's YAML or the change that did not read back.
-void checkRefusal(const utils::Error& err) {
-  if (err.message().rfind("yaml: ", 0) != 0 && err.message().rfind("Изменение ", 0) != 0) std::abort();
-}
-
 bool known(const types::tHostsConfig& config, const std::string& g) {
   return g == "all" || g == "ungrouped" || config.Groups.count(g) > 0;
 }
@@ -104,7 +99,7 @@ void run(const std::string& dir, const std::string& name, const std::vector<std:
   else if (!isNew)
     record.Ungrouped.Hosts[name] = props;
   const types::TGroupChange join{name, isNew ? &props : nullptr, groups, {}};
-  if (utils::Error err = types::WriteGroupChange(dir, record, join)) return checkRefusal(err);
+  if (utils::Error err = types::WriteGroupChange(dir, record, join)) return fuzz_support::CheckRefusal(err);
 
   auto added = types::ReadHosts(dir);
   if (!added) std::abort();
@@ -122,7 +117,7 @@ void run(const std::string& dir, const std::string& name, const std::vector<std:
     const std::string first = hostGroups(*added, name).front();
     const types::TGroupChange leave{name, nullptr, {}, {first}};
     if (utils::Error err = types::WriteGroupChange(dir, *added, leave)) {
-      checkRefusal(err);
+      fuzz_support::CheckRefusal(err);
     } else {
       auto left = types::ReadHosts(dir);
       if (!left) std::abort();
@@ -138,7 +133,7 @@ void run(const std::string& dir, const std::string& name, const std::vector<std:
   // Removed whole: the inventory as it was.
   added->Ungrouped.Hosts.erase(name);
   added->Grouped.erase(name);
-  if (utils::Error err = types::WriteHosts(dir, *added)) return checkRefusal(err);
+  if (utils::Error err = types::WriteHosts(dir, *added)) return fuzz_support::CheckRefusal(err);
   auto back = types::ReadHosts(dir);
   if (!back || stands(*back, name)) std::abort();
   othersKept(*config, *back, name);

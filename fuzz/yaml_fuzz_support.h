@@ -31,6 +31,13 @@ inline const std::string& WorkDir() {
   return dir;
 }
 
+// A refusal is fine (the writers check every splice by reading it back
+// before they write, and refuse one that does not read as intended, or a
+// change of a collection that an alias shares); any other failure is not.
+inline void CheckRefusal(const utils::Error& err) {
+  if (err.message().rfind("yaml: ", 0) != 0 && err.message().rfind("Изменение ", 0) != 0) ::abort();
+}
+
 inline bool SamePlay(const types::Playbook& a, const types::Playbook& b) {
   return a.Hosts == b.Hosts && a.GatherFacts == b.GatherFacts && a.PreTasks == b.PreTasks &&
          a.Roles == b.Roles;

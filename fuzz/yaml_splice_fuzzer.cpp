@@ -13,26 +13,18 @@
 
 namespace {
 
-// A refusal is fine (WriteHosts and WritePlaybook check every splice by
-// reading it back before they write, and refuse one that does not read as
-// intended); any other failure is not. What is written must read back and
-// undo exactly.
-void checkRefusal(const utils::Error& err) {
-  // A change of a collection that an alias shares is refused too.
-  if (err.message().rfind("yaml: ", 0) != 0 && err.message().rfind("Изменение ", 0) != 0) std::abort();
-}
-
+// What is written must read back and undo exactly; a refusal is fine.
 void hosts(const std::string& dir, const std::string& name, const std::string& text) {
   if (utils::WriteStringFile(dir + "/hosts.yml", text)) return;
   auto config = types::ReadHosts(dir);
   if (!config || config->Ungrouped.Hosts.count(name)) return;
   const bool hadHosts = !config->Ungrouped.Hosts.empty();
   config->Ungrouped.Hosts[name] = types::THostProps{"10.0.0.1", 22, "root", "/usr/bin/python3"};
-  if (utils::Error err = types::WriteHosts(dir, *config)) return checkRefusal(err);
+  if (utils::Error err = types::WriteHosts(dir, *config)) return fuzz_support::CheckRefusal(err);
   auto added = types::ReadHosts(dir);
   if (!added || added->Ungrouped.Hosts != config->Ungrouped.Hosts) std::abort();
   added->Ungrouped.Hosts.erase(name);
-  if (utils::Error err = types::WriteHosts(dir, *added)) return checkRefusal(err);
+  if (utils::Error err = types::WriteHosts(dir, *added)) return fuzz_support::CheckRefusal(err);
   auto back = utils::ReadStringFile(dir + "/hosts.yml");
   // An empty table comes back in the writer's empty form, not as it was.
   if (!back || (hadHosts && *back != text)) std::abort();
@@ -44,11 +36,11 @@ void roles(const std::string& dir, const std::string& name, const std::string& t
   if (!play) return;
   const bool hadRoles = !play->Roles.empty();
   play->Roles.push_back(name);
-  if (utils::Error err = types::WritePlaybook(dir, *play)) return checkRefusal(err);
+  if (utils::Error err = types::WritePlaybook(dir, *play)) return fuzz_support::CheckRefusal(err);
   auto added = types::ReadPlaybook(dir);
   if (!added || added->Roles != play->Roles) std::abort();
   added->Roles.pop_back();
-  if (utils::Error err = types::WritePlaybook(dir, *added)) return checkRefusal(err);
+  if (utils::Error err = types::WritePlaybook(dir, *added)) return fuzz_support::CheckRefusal(err);
   auto back = utils::ReadStringFile(dir + "/playbook.yml");
   if (!back || (hadRoles && *back != text)) std::abort();
 }
