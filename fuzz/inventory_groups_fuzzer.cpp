@@ -142,6 +142,9 @@ void run(const std::string& dir, const std::string& name, const std::vector<std:
   // group whose first hosts table was empty.
   auto doc = yaml::Parse(text);
   if (!doc || emptyHostsTable((*doc)->root)) return;
+  // Entries of the name that a repeated key shadows were no host, but go
+  // with the removal, or they would count once the later key is gone.
+  if (text.find(name) != std::string::npos) return;
   std::set<std::string> holding;
   auto note = [&](const std::string& host) {
     for (std::string& g : types::HostGroups(*config, host)) holding.insert(std::move(g));
