@@ -460,7 +460,16 @@ utils::Error Splicer::remove(const Node* c, size_t i) {
       add(from, entry(c, i + 1).first - from, "");
     } else {
       const size_t from = entry(c, i - 1).end;
-      add(from, entry(c, i).end - from, "");
+      size_t to = entry(c, i).end;
+      // An empty last value stands where the closing bracket does, past
+      // every blank before it, though only the one after its colon is the
+      // entry's ("b: "): the others were there before the entry came.
+      const Node* value = entryValue(c, i);
+      if (c->IsMapping() && value->IsScalar() && value->start == value->end && value->Properties() == nullptr) {
+        if (auto colon = colonOf(c, i); colon && *colon + 1 < value->start)
+          to = *colon + 1 + (isBlank(text_[*colon + 1]) ? 1 : 0);
+      }
+      add(from, to - from, "");
     }
     return utils::Error();
   }

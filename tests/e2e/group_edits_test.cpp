@@ -270,6 +270,11 @@ TEST(GroupEdits, AddToAGroupAndRemoveGiveBackTheFile) {
       {"web: {hosts: {}, vars: {a: 1}}\n", "web"},
       {"all:\n  children:\n    web: {}\n", "web"},
       {"all: {children: {web: {}, db: {}}}\n", "web"},
+      // A bare member last in a flow table, after blanks before its bracket.
+      {"web:\n  hosts: {w1: ~}\ndb:\n  hosts: {d1: }\n", "web,db"},
+      {"web:\n  hosts: {w1: ~}\ndb:\n  hosts: {d1 }\n", "web,db"},
+      {"web: {hosts: {w1: ~}}\ndb: {hosts: {d1: {ansible_port: 22}  }}\n", "web,db"},
+      {"web: {hosts: {w1: ~}}\ndb: {hosts: {d1: , d2: # spare\n  }}\n", "web,db"},
   };
   for (const Trip& t : trips) {
     Space space(t.inventory);
