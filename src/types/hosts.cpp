@@ -153,14 +153,14 @@ std::vector<bool> overridden(const KeyNames& names) {
 
 std::optional<std::string_view> structureKey(const yaml::Node* key) {
   const std::string_view name = KeyName(key);
-  if (name.empty() || name == "<<") return std::nullopt;
+  if (name.empty() || yaml::Decoder::IsMergeKey(key)) return std::nullopt;
   return name;
 }
 
 // The host name a key gives: its text, or the bytes of a !!binary key,
 // which go to store (whose strings never move).
 std::optional<std::string_view> hostKey(const yaml::Node* key, std::deque<std::string>& store) {
-  if (yaml::Decoder::IsNull(key) || KeyName(key) == "<<") return std::nullopt;
+  if (yaml::Decoder::IsNull(key) || yaml::Decoder::IsMergeKey(key)) return std::nullopt;
   const yaml::Node* k = key->Target();
   if (k->IsScalar() && k->Tag().empty()) return k->Text();
   yaml::Decoder d(16);
@@ -199,7 +199,7 @@ class GroupWalker {
     const std::vector<bool> over = overridden(keyNames(root, structureKey));
     for (size_t i = 0; i < root->Pairs(); ++i) {
       const std::string_view name = KeyName(root->Key(i));
-      if (name.empty() || name == "<<") continue;
+      if (name.empty() || yaml::Decoder::IsMergeKey(root->Key(i))) continue;
       if (groupValue(root->Value(i))) names.emplace(name);
       occurrences.push_back({name, root, i, root->Value(i)->IsAlias(), over[i]});
       if (utils::Error err = group(name, root->Value(i), 0, false, over[i])) return err;
@@ -270,7 +270,7 @@ class GroupWalker {
         const std::vector<bool> repeated = overridden(keyNames(value, structureKey));
         for (size_t j = 0; j < value->Pairs(); ++j) {
           const std::string_view child = KeyName(value->Key(j));
-          if (child.empty() || child == "<<") continue;
+          if (child.empty() || yaml::Decoder::IsMergeKey(value->Key(j))) continue;
           if (groupValue(value->Value(j))) names.emplace(child);
           children_[name].push_back(child);
           occurrences.push_back(
@@ -711,7 +711,7 @@ class HostsSplice {
     for (size_t i = 0; i < table->Pairs(); ++i) {
       const yaml::Node* key = table->Key(i);
       if (yaml::Decoder::IsNull(key)) continue;
-      if (KeyName(key) == "<<") {
+      if (yaml::Decoder::IsMergeKey(key)) {
         merges = true;
         continue;
       }
@@ -987,7 +987,7 @@ class GroupSplice {
       if (!host->IsMapping()) continue;
       for (size_t i = 0; i < host->Pairs(); ++i) {
         const std::string_view var = KeyName(host->Key(i));
-        if (var.empty() || var == "<<") continue;
+        if (var.empty() || yaml::Decoder::IsMergeKey(host->Key(i))) continue;
         bool later = false;
         for (size_t m = k + 1; m < places_.size() && !later; ++m) {
           if (leaving(places_[m])) continue;

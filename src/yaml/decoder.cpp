@@ -62,6 +62,8 @@ const Node* Decoder::Visit(const Node* node) {
 
 bool Decoder::IsNull(const Node* node) { return IsNullScalar(*node); }
 
+bool Decoder::IsMergeKey(const Node* key) { return isMergeKey(key); }
+
 void Decoder::problem(const Node* node, std::string text) {
   problems_.push_back("line " + std::to_string(node->Target()->line) + ": " + std::move(text));
 }

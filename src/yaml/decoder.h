@@ -34,6 +34,10 @@ class Decoder {
   // Whether node is a null scalar (empty, ~, null, Null, NULL or !!null).
   static bool IsNull(const Node* node);
 
+  // Whether key is a merge key: a plain "<<", or any scalar tagged !!merge
+  // ("!!merge x"); a quoted "<<" is text.
+  static bool IsMergeKey(const Node* key);
+
   // Records "cannot unmarshal <tag> [`value`] into <type>" for node.
   void TypeError(const Node* node, std::string_view type);
 

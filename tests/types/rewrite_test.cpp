@@ -414,6 +414,12 @@ TEST(SpliceHosts, MergedContentIsNeverWrittenAsTheMappingsOwn) {
        "base: &b {m: {ansible_port: 1}}\nungrouped:\n  hosts:\n    <<: *b\n    a: {ansible_port: 2}\n"
        "    c:\n      ansible_host: 10.0.0.9\n      ansible_port: 2222\n      ansible_user: deploy\n"
        "      ansible_python_interpreter: /usr/bin/python3\n"},
+      {"a key tagged !!merge merges whatever its text",
+       "base: &b {m: {ansible_port: 1}}\nungrouped:\n  hosts: {!!merge x: *b, a: {ansible_port: 2}}\n",
+       onHosts(add("c")),
+       "base: &b {m: {ansible_port: 1}}\nungrouped:\n  hosts: {!!merge x: *b, a: {ansible_port: 2}, c: "
+       "{ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, ansible_python_interpreter: "
+       "/usr/bin/python3}}\n"},
   });
   // An ungrouped whose own table sits beside a merged one lists its own.
   auto config = [] {
