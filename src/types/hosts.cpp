@@ -5,6 +5,7 @@
 #include <forward_list>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -1354,12 +1355,10 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
     yaml::Document out;
     yaml::Node* root = out.NewNode(yaml::Kind::Mapping);
     bool first = true;
-    for (size_t i = 0; i < change.Join.size(); ++i) {
-      const std::string& g = change.Join[i];
+    std::set<std::string_view> joined;
+    for (const std::string& g : change.Join) {
       // A group named twice is joined once, as in a file with content.
-      if (std::find(change.Join.begin(), change.Join.begin() + static_cast<std::ptrdiff_t>(i), g) !=
-          change.Join.begin() + static_cast<std::ptrdiff_t>(i))
-        continue;
+      if (!joined.insert(g).second) continue;
       yaml::Node* table = out.NewNode(yaml::Kind::Mapping);
       out.SetChildren(table, {TextNode(out, name), first && change.Fields != nullptr
                                                        ? fullHost(out, *change.Fields)
