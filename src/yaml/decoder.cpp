@@ -21,7 +21,9 @@ std::string cutValue(std::string_view v) {
 
 bool isMergeKey(const Node* key) {
   const Node* k = key->Target();
-  return k->IsScalar() && Resolve(*k) == Type::Merge;
+  // Only "<<" or a tag can make a merge key; every host name is asked.
+  if (!k->IsScalar() || (k->Tag().empty() && k->Text() != "<<")) return false;
+  return Resolve(*k) == Type::Merge;
 }
 
 // What a scalar key names when keys are compared: its text, whatever the
