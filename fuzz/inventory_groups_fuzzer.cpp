@@ -32,11 +32,14 @@ bool stands(const types::tHostsConfig& config, const std::string& name) {
 
 // What hosts add --group lets through: a host name that is no group, and
 // groups that exist or that Ansible would take as new ones.
-bool accepted(const types::tHostsConfig& config, const std::string& name, const std::vector<std::string>& groups) {
-  if (space_worker::CheckNewHostName(name) || name == "all" || name == "ungrouped" || config.Groups.count(name))
+bool accepted(const types::tHostsConfig& config, const std::string& name,
+              const std::vector<std::string>& groups) {
+  if (space_worker::CheckNewHostName(name) || name == "all" || name == "ungrouped" ||
+      config.Groups.count(name))
     return false;
   for (const std::string& g : groups) {
-    if (!known(config, g) && (g == name || stands(config, g) || !space_worker::IsAnsibleGroupName(g))) return false;
+    if (!known(config, g) && (g == name || stands(config, g) || !space_worker::IsAnsibleGroupName(g)))
+      return false;
   }
   return true;
 }
@@ -73,7 +76,8 @@ const types::THostProps* fieldsOf(const types::tHostsConfig& config, const std::
 }
 
 // Every host but name as it was in before.
-void othersKept(const types::tHostsConfig& before, const types::tHostsConfig& after, const std::string& name) {
+void othersKept(const types::tHostsConfig& before, const types::tHostsConfig& after,
+                const std::string& name) {
   auto without = [&](auto table) {
     table.erase(name);
     return table;

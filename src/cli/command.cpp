@@ -294,7 +294,8 @@ utils::Error CheckMinimumArgs(int n, const Args& args) {
 
 utils::Error CheckMaximumArgs(int n, const Args& args) {
   if (args.size() <= static_cast<size_t>(n)) return {};
-  return utils::Error("accepts at most " + std::to_string(n) + " arg(s), received " + std::to_string(args.size()));
+  return utils::Error("accepts at most " + std::to_string(n) + " arg(s), received " +
+                      std::to_string(args.size()));
 }
 
 utils::Error NoArgs(Command& cmd, const Args& args) {

@@ -137,10 +137,10 @@ class Command {
 
   // Runs the tree against the words of the command line (program name
   // excluded), always from the root. First adds the default commands (see
-  // InitDefaultCommands), and `__complete` when the words resolve to it. Prints help, version and the standard-error part of the
-  // error path itself and returns the error, if any, for the caller to print
-  // on standard output and turn into the exit status. Never ends the process.
-  // A command that runs out of memory fails with kOutOfMemory.
+  // InitDefaultCommands), and `__complete` when the words resolve to it. Prints help, version and the
+  // standard-error part of the error path itself and returns the error, if any, for the caller to print on
+  // standard output and turn into the exit status. Never ends the process. A command that runs out of memory
+  // fails with kOutOfMemory.
   utils::Error Execute(const cli::Args& words);
 
  private:

@@ -51,7 +51,8 @@ utils::Error hostsGraphRunE(cli::Command&, const cli::Args& args) {
 }
 
 // One group, so nothing more once it is given.
-cli::Completion hostsGraphValidateArgs(cli::Command& cmd, const cli::Args& args, std::string_view toComplete) {
+cli::Completion hostsGraphValidateArgs(cli::Command& cmd, const cli::Args& args,
+                                       std::string_view toComplete) {
   if (!args.empty()) return {{}, cli::kDirectiveNoFileComp};
   return GroupNameCompletion(cmd, args, toComplete);
 }
@@ -89,10 +90,12 @@ std::unique_ptr<cli::Command> newCommandHostsList() {
   cmd->Aliases = {"ls"};
   cmd->Short = "список хостов";
   cmd->RunE = hostsListRunE;
-  cmd->Flags().String(&groupFlag, "group", 0, "", "только хосты группы (с её подгруппами)").valueCompletion = GroupNameCompletion;
+  cmd->Flags().String(&groupFlag, "group", 0, "", "только хосты группы (с её подгруппами)").valueCompletion =
+      GroupNameCompletion;
   cmd->Flags().Bool(&jsonFlag, "json", 0, false, "вывести инвентарь в JSON, как ansible-inventory --list");
-  cmd->Flags().Bool(&exportFlag, "export", 0, false,
-                    "с --json: переменные групп при группах, у хостов только свои, как ansible-inventory --list --export");
+  cmd->Flags().Bool(
+      &exportFlag, "export", 0, false,
+      "с --json: переменные групп при группах, у хостов только свои, как ansible-inventory --list --export");
   return cmd;
 }
 
@@ -114,7 +117,8 @@ std::unique_ptr<cli::Command> newCommandHostsAdd() {
   cmd->Short = "добавить новый хост";
   cmd->Args = cli::MinimumNArgs<2>;
   cmd->RunE = hostsAddRunE;
-  cmd->Flags().String(&groupFlag, "group", 0, "", "добавить хост в группы (через запятую)").valueCompletion = GroupNameCompletion;
+  cmd->Flags().String(&groupFlag, "group", 0, "", "добавить хост в группы (через запятую)").valueCompletion =
+      GroupNameCompletion;
   return cmd;
 }
 
@@ -126,7 +130,9 @@ std::unique_ptr<cli::Command> newCommandHostsRemove() {
   cmd->Args = cli::ExactArgs<1>;
   cmd->RunE = hostsRemoveRunE;
   cmd->ValidArgsFunction = hostsRemoveValidateArgs;
-  cmd->Flags().String(&groupFlag, "group", 0, "", "удалить хост только из этих групп (через запятую)").valueCompletion = GroupNameCompletion;
+  cmd->Flags()
+      .String(&groupFlag, "group", 0, "", "удалить хост только из этих групп (через запятую)")
+      .valueCompletion = GroupNameCompletion;
   return cmd;
 }
 

@@ -10,7 +10,8 @@ cli::ManualText Manual(std::string date) {
   text.description = {
       "tamrosk prepares and drives Ansible workspaces (\"spaces\"): it creates a space with its first "
       "server, scaffolds roles and registers them in the play, keeps the inventory's hosts, groups and "
-      "the default target, shows the group tree as Ansible builds it, runs ansible-playbook on a host or a group (or prints that command line), and "
+      "the default target, shows the group tree as Ansible builds it, runs ansible-playbook on a host or a "
+      "group (or prints that command line), and "
       "offers shell completion for bash, zsh, fish and PowerShell.",
       "A space is a directory holding an Ansible inventory, a playbook with a single play, roles, one "
       "variables file per host, three shell modules under library/ and the name of the default target "
@@ -22,7 +23,8 @@ cli::ManualText Manual(std::string date) {
       "--json prints the play's role names as one JSON array on one line.",
       "Completion candidates include the role, group and host names of the space named on the line "
       "being completed; in a host pattern such as web,db or web:!web2 the name after the last comma or "
-      "colon is completed. Installed from the package, the completion scripts for bash, zsh and fish are found "
+      "colon is completed. Installed from the package, the completion scripts for bash, zsh and fish are "
+      "found "
       "by the shells without any step by the user.",
   };
   text.files = {

@@ -47,7 +47,8 @@ utils::Result<utils::DirLock> rewriteHosts(
   std::optional<types::TGroupChange> groups;
   if (auto err = change(*config, groups)) return err;
   log.Trace("write hosts.yml");
-  if (auto err = groups ? types::WriteGroupChange(workDir, *config, *groups) : types::WriteHosts(workDir, *config))
+  if (auto err =
+          groups ? types::WriteGroupChange(workDir, *config, *groups) : types::WriteHosts(workDir, *config))
     return err;
   return std::move(*lock);
 }
@@ -58,11 +59,13 @@ bool knownGroup(const types::tHostsConfig& config, const std::string& group) {
 
 // A group a host is to join: an existing one of any name, or a new one
 // whose name Ansible takes and that no host has.
-utils::Error checkJoinGroup(const types::tHostsConfig& config, const std::string& host, const std::string& group) {
+utils::Error checkJoinGroup(const types::tHostsConfig& config, const std::string& host,
+                            const std::string& group) {
   if (knownGroup(config, group)) return {};
   if (group == host || config.Grouped.count(group) || config.Ungrouped.Hosts.count(group))
-    return utils::Error("Недопустимое имя группы " + utils::Quote(group) + ": в hosts.yml так называется хост " +
-                        utils::Quote(group) + ", и Ansible не отличил бы группу от него");
+    return utils::Error("Недопустимое имя группы " + utils::Quote(group) +
+                        ": в hosts.yml так называется хост " + utils::Quote(group) +
+                        ", и Ansible не отличил бы группу от него");
   if (!IsAnsibleGroupName(group))
     return utils::Error("Недопустимое имя группы " + utils::Quote(group) +
                         ": Ansible принимает в имени группы только буквы, цифры и \"_\", и имя не может "
@@ -140,9 +143,10 @@ utils::Error SpaceWorker::ListHostsJson(bool exported) {
   return types::WriteAnsibleInventoryJson(*inventory, exported, [&](std::string_view piece) {
     // The warning only once the inventory is known to print.
     if (!started && !beside.empty()) {
-      utils::WriteStderr("[warning] " + (beside.size() == 1 ? beside[0] + " рядом с hosts.yml не читается"
-                                                            : beside[0] + " и " + beside[1] +
-                                                                  " рядом с hosts.yml не читаются") +
+      utils::WriteStderr("[warning] " +
+                         (beside.size() == 1
+                              ? beside[0] + " рядом с hosts.yml не читается"
+                              : beside[0] + " и " + beside[1] + " рядом с hosts.yml не читаются") +
                          ": показан только hosts.yml\n");
     }
     started = true;
@@ -159,33 +163,34 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
   // Into ungrouped alone is the inventory's own table, as without groups.
   const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == "ungrouped");
   const types::THostProps props{host, port, user, kInterpreter};
-  auto lock = rewriteHosts(Log, WorkDir, [&](types::tHostsConfig& config,
-                                             std::optional<types::TGroupChange>& change) -> utils::Error {
-    if (auto err = checkNotGroup(config, name)) return err;
-    if (inGroups) {
-      for (const std::string& g : groups) {
-        if (auto err = checkJoinGroup(config, name, g)) return err;
-      }
-    }
-    // The variables file comes first: when it cannot be made, hosts.yml is
-    // left as it was, and an empty one left by a later failure does no harm.
-    Log.Trace("create vars/" + varsFileName(name));
-    // An existing file holds the host's variables and is kept as it is.
-    if (!utils::PathExists(varsPath)) {
-      if (auto err = types::WriteEmptyYaml(varsPath)) return err;
-    }
-    Log.Trace("append new host to hosts.yml");
-    // A host that stands in a group already is changed where it is
-    // defined: a second definition would merge two sets of variables.
-    auto grouped = config.Grouped.find(name);
-    const bool stands = grouped != config.Grouped.end() || config.Ungrouped.Hosts.count(name) > 0;
-    if (grouped != config.Grouped.end())
-      grouped->second.Props = props;
-    else if (!inGroups || stands)
-      config.Ungrouped.Hosts[name] = props;
-    if (inGroups) change = types::TGroupChange{name, stands ? nullptr : &props, groups, {}};
-    return {};
-  });
+  auto lock = rewriteHosts(
+      Log, WorkDir,
+      [&](types::tHostsConfig& config, std::optional<types::TGroupChange>& change) -> utils::Error {
+        if (auto err = checkNotGroup(config, name)) return err;
+        if (inGroups) {
+          for (const std::string& g : groups) {
+            if (auto err = checkJoinGroup(config, name, g)) return err;
+          }
+        }
+        // The variables file comes first: when it cannot be made, hosts.yml is
+        // left as it was, and an empty one left by a later failure does no harm.
+        Log.Trace("create vars/" + varsFileName(name));
+        // An existing file holds the host's variables and is kept as it is.
+        if (!utils::PathExists(varsPath)) {
+          if (auto err = types::WriteEmptyYaml(varsPath)) return err;
+        }
+        Log.Trace("append new host to hosts.yml");
+        // A host that stands in a group already is changed where it is
+        // defined: a second definition would merge two sets of variables.
+        auto grouped = config.Grouped.find(name);
+        const bool stands = grouped != config.Grouped.end() || config.Ungrouped.Hosts.count(name) > 0;
+        if (grouped != config.Grouped.end())
+          grouped->second.Props = props;
+        else if (!inGroups || stands)
+          config.Ungrouped.Hosts[name] = props;
+        if (inGroups) change = types::TGroupChange{name, stands ? nullptr : &props, groups, {}};
+        return {};
+      });
   if (!lock) return lock.error();
   Log.Info("Новый хост добавлен");
   return {};
@@ -196,41 +201,43 @@ utils::Error SpaceWorker::HostRemove(const std::string& name, const std::vector<
   Log.Debug("workDir: " + WorkDir);
 
   bool last = true;  // the host's last definition goes
-  auto lock = rewriteHosts(Log, WorkDir, [&](types::tHostsConfig& config,
-                                             std::optional<types::TGroupChange>& change) -> utils::Error {
-    if (!config.Ungrouped.Hosts.count(name) && !config.Grouped.count(name))
-      return utils::Error("Хоста " + utils::Quote(name) + " нет в hosts.yml: удалять нечего");
-    Log.Trace("remove host from hosts.yml");
-    if (!groups.empty()) {
-      std::vector<std::string> own = types::HostGroups(config, name);
-      for (const std::string& g : groups) {
-        if (std::find(own.begin(), own.end(), g) != own.end()) continue;
-        bool found = false;
-        auto members = types::GroupMembers(config, g, &found);
-        if (!members) return members.error();
-        if (!found) return utils::Error("Группы " + utils::Quote(g) + " нет в hosts.yml");
-        if (!members->count(name))
-          return utils::Error("Хоста " + utils::Quote(name) + " нет в группе " + utils::Quote(g));
-        if (g == "ungrouped")
-          return utils::Error("Хост " + utils::Quote(name) +
-                              " входит в группу 'ungrouped' неявно, потому что не входит ни в одну другую "
-                              "группу: убирать его оттуда нечем");
-        return utils::Error("Хост " + utils::Quote(name) + " входит в группу " + utils::Quote(g) +
-                            " только через её подгруппы (children): уберите его из них");
-      }
-      for (const std::string& g : own) {
-        if (std::find(groups.begin(), groups.end(), g) == groups.end()) last = false;
-      }
-      if (!last) {
-        change = types::TGroupChange{name, nullptr, {}, groups};
+  auto lock = rewriteHosts(
+      Log, WorkDir,
+      [&](types::tHostsConfig& config, std::optional<types::TGroupChange>& change) -> utils::Error {
+        if (!config.Ungrouped.Hosts.count(name) && !config.Grouped.count(name))
+          return utils::Error("Хоста " + utils::Quote(name) + " нет в hosts.yml: удалять нечего");
+        Log.Trace("remove host from hosts.yml");
+        if (!groups.empty()) {
+          std::vector<std::string> own = types::HostGroups(config, name);
+          for (const std::string& g : groups) {
+            if (std::find(own.begin(), own.end(), g) != own.end()) continue;
+            bool found = false;
+            auto members = types::GroupMembers(config, g, &found);
+            if (!members) return members.error();
+            if (!found) return utils::Error("Группы " + utils::Quote(g) + " нет в hosts.yml");
+            if (!members->count(name))
+              return utils::Error("Хоста " + utils::Quote(name) + " нет в группе " + utils::Quote(g));
+            if (g == "ungrouped")
+              return utils::Error(
+                  "Хост " + utils::Quote(name) +
+                  " входит в группу 'ungrouped' неявно, потому что не входит ни в одну другую "
+                  "группу: убирать его оттуда нечем");
+            return utils::Error("Хост " + utils::Quote(name) + " входит в группу " + utils::Quote(g) +
+                                " только через её подгруппы (children): уберите его из них");
+          }
+          for (const std::string& g : own) {
+            if (std::find(groups.begin(), groups.end(), g) == groups.end()) last = false;
+          }
+          if (!last) {
+            change = types::TGroupChange{name, nullptr, {}, groups};
+            return {};
+          }
+        }
+        // Every definition goes, in every group.
+        config.Ungrouped.Hosts.erase(name);
+        config.Grouped.erase(name);
         return {};
-      }
-    }
-    // Every definition goes, in every group.
-    config.Ungrouped.Hosts.erase(name);
-    config.Grouped.erase(name);
-    return {};
-  });
+      });
   if (!lock) return lock.error();
   if (!last) {
     // The host stays in other groups, and its variables with it.

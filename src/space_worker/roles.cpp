@@ -93,7 +93,8 @@ utils::Error rewriteRoles(const utils::Logger& log, const std::string& workDir, 
 // dependencies of another role below roles/ still name it: removing it
 // would leave Ansible a role it cannot find. A meta file that cannot be
 // read refuses too, since the role cannot be shown to be unused.
-utils::Error checkRoleUnused(const std::string& name, const std::string& rolesPath, const types::Playbook& play) {
+utils::Error checkRoleUnused(const std::string& name, const std::string& rolesPath,
+                             const types::Playbook& play) {
   const std::string refused = "Роль " + utils::Quote(name) + " нельзя удалить: ";
   std::vector<std::string> uses;
   for (const types::OtherPlay& other : types::OtherPlays(play)) {

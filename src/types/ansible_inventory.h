@@ -15,9 +15,9 @@
 namespace types {
 
 struct AnsibleVar {
-  std::string name;                // as AnsibleName reads the key
-  const yaml::Node* value;         // in the document of the inventory
-  const yaml::Node* key = nullptr; // the key as written, where there is one
+  std::string name;                 // as AnsibleName reads the key
+  const yaml::Node* value;          // in the document of the inventory
+  const yaml::Node* key = nullptr;  // the key as written, where there is one
 };
 
 struct AnsibleGroup {

@@ -39,7 +39,8 @@ std::optional<long long> priorityOf(const yaml::Node& node) {
       if (auto digits = yaml::ConstructInt11(n.Text())) return std::strtoll(digits->c_str(), nullptr, 10);
       return std::nullopt;
     case yaml::Type::Float:
-      if (auto d = yaml::ConstructFloat11(n.Text()); d && std::isfinite(*d)) return static_cast<long long>(*d);
+      if (auto d = yaml::ConstructFloat11(n.Text()); d && std::isfinite(*d))
+        return static_cast<long long>(*d);
       return std::nullopt;
     case yaml::Type::Str: {
       // A decimal text, blanks around it allowed, "_" between digits.
@@ -97,9 +98,10 @@ class Printer {
     // no faithful output to give for such a file.
     for (const AnsibleHost& h : inv_.hosts) {
       if (h.name == "all" || h.name == "ungrouped")
-        return utils::Error("Хост \"" + h.name +
-                            "\" в hosts.yml называется как встроенная группа Ansible, и переменные хостов такого "
-                            "файла ansible-inventory выводит искажённо: переименуйте хост");
+        return utils::Error(
+            "Хост \"" + h.name +
+            "\" в hosts.yml называется как встроенная группа Ansible, и переменные хостов такого "
+            "файла ansible-inventory выводит искажённо: переименуйте хост");
     }
     priority_.assign(inv_.groups.size(), 1);
     for (size_t g = 0; g < inv_.groups.size(); ++g) {
@@ -107,8 +109,9 @@ class Printer {
         if (v.name != kPriority) continue;
         std::optional<long long> p = priorityOf(*v.value);
         if (!p)
-          return utils::Error("yaml: line " + std::to_string(v.value->Target()->line) + ": Ansible не прочтёт " + std::string(kPriority) +
-                              " группы " + utils::Quote(inv_.groups[g].name) + ": это не целое число");
+          return utils::Error("yaml: line " + std::to_string(v.value->Target()->line) +
+                              ": Ansible не прочтёт " + std::string(kPriority) + " группы " +
+                              utils::Quote(inv_.groups[g].name) + ": это не целое число");
         priority_[g] = *p;
       }
     }
@@ -426,7 +429,8 @@ class Printer {
     const uint32_t base = static_cast<uint32_t>(vars.size());
     std::vector<Var> own;
     own.reserve(hostOwn_.size());
-    for (const AnsibleVar& v : hostOwn_) own.push_back({v.name, v.value, base + static_cast<uint32_t>(own.size())});
+    for (const AnsibleVar& v : hostOwn_)
+      own.push_back({v.name, v.value, base + static_cast<uint32_t>(own.size())});
     if (vars.empty()) {
       vars = std::move(own);
       reduce(vars, sorted_);
@@ -540,7 +544,8 @@ utils::Error WriteAnsibleInventoryJson(const AnsibleInventory& inventory, bool e
 
 utils::Result<std::string> AnsibleInventoryJson(const AnsibleInventory& inventory, bool exported) {
   std::string text;
-  if (auto err = WriteAnsibleInventoryJson(inventory, exported, [&](std::string_view piece) { text += piece; }))
+  if (auto err =
+          WriteAnsibleInventoryJson(inventory, exported, [&](std::string_view piece) { text += piece; }))
     return err;
   return text;
 }

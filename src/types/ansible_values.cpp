@@ -140,7 +140,8 @@ bool plainText(const Node& key) {
   std::string_view t = key.Text();
   if (t.empty()) return false;
   char c = t[0];
-  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '~' || c == '<' || c == '=') return false;
+  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '~' || c == '<' || c == '=')
+    return false;
   for (char w : std::string_view("nNyYtTfFoO")) {
     if (c == w) return false;
   }
@@ -381,7 +382,8 @@ utils::Error checkScalar(const Node& n, bool asKey) {
   if (tag == kVaultTag || tag == kUnsafeTag) return {};
   const bool plain = tag.empty() || (tag == "!" && n.style == yaml::Style::Plain);
   if (!plain && !tag.starts_with(yaml::kTagPrefix) && tag != "!") return refuse(n, "тег " + std::string(tag));
-  Type type = plain ? (n.style == yaml::Style::Plain ? yaml::ResolvePlain11(n.Text()) : Type::Str) : yaml::Resolve(n);
+  Type type =
+      plain ? (n.style == yaml::Style::Plain ? yaml::ResolvePlain11(n.Text()) : Type::Str) : yaml::Resolve(n);
   const std::string text = quoted(n.Text());
   switch (type) {
     case Type::Null:
@@ -397,7 +399,8 @@ utils::Error checkScalar(const Node& n, bool asKey) {
       if (!yaml::ConstructFloat11(n.Text())) return refuse(n, "число " + text);
       return {};
     case Type::Timestamp:
-      if (!yaml::ConstructTimestamp11(n.Text())) return refuse(n, "дату " + text + ": такого дня или времени нет");
+      if (!yaml::ConstructTimestamp11(n.Text()))
+        return refuse(n, "дату " + text + ": такого дня или времени нет");
       if (asKey) return refuse(n, "дату в роли ключа: " + text);
       return {};
     case Type::Merge:
@@ -515,7 +518,8 @@ void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent) {
   AppendAnsibleJson(out, node, indent, AnsibleJsonOptions{});
 }
 
-void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent, const AnsibleJsonOptions& options) {
+void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent,
+                       const AnsibleJsonOptions& options) {
   Renderer(out, options).Value(node, indent, false);
 }
 

@@ -67,7 +67,8 @@ AnsibleKeyKind KeyKindOf(const yaml::Node& key);
 // (keys sorted, four spaces per level, Python's separators and float
 // spelling), nested indent levels deep.
 void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent);
-void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent, const AnsibleJsonOptions& options);
+void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent,
+                       const AnsibleJsonOptions& options);
 
 // Appends the line break and indentation of a JSON line indent levels deep.
 void AppendJsonIndent(std::string& out, int indent);

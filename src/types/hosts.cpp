@@ -484,9 +484,9 @@ yaml::Node* fieldKey(yaml::Document& out, std::string_view key) {
 
 yaml::Node* fullHost(yaml::Document& out, const THostProps& p) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  out.SetChildren(map, {fieldKey(out, kHost),        TextNode(out, p.Host),       fieldKey(out, kPort),
-                   PortNode(out, p.Port),       fieldKey(out, kUser),        TextNode(out, p.User),
-                   fieldKey(out, kInterpreter), TextNode(out, p.Interpreter)});
+  out.SetChildren(map, {fieldKey(out, kHost), TextNode(out, p.Host), fieldKey(out, kPort),
+                        PortNode(out, p.Port), fieldKey(out, kUser), TextNode(out, p.User),
+                        fieldKey(out, kInterpreter), TextNode(out, p.Interpreter)});
   return map;
 }
 
@@ -654,7 +654,6 @@ class HostsSplice {
   const THosts& ModelChanges() const { return modelChanges_; }
 
  private:
-
   // The model's table, ungrouped.hosts.
   utils::Error ungrouped() {
     const yaml::Node* root = doc_.root;
@@ -732,7 +731,8 @@ class HostsSplice {
     auto byte = [](const Own& a, const Own& b) { return a.name < b.name; };
     // A binary key and its text may both stand: the later one wins, as for
     // the reader.
-    if (!std::is_sorted(byName.begin(), byName.end(), byte)) std::stable_sort(byName.begin(), byName.end(), byte);
+    if (!std::is_sorted(byName.begin(), byName.end(), byte))
+      std::stable_sort(byName.begin(), byName.end(), byte);
     // Hosts that only a merge brings in: they count as there, and cannot
     // be removed here.
     THosts merged;
@@ -780,9 +780,9 @@ class HostsSplice {
     for (const auto* entry : added) {
       size_t at = table->Pairs();
       if (ordered) {
-        auto after = std::upper_bound(own.begin(), own.end(), entry->first, [](const std::string& name, const Own& o) {
-          return HostNameLess(name, o.name);
-        });
+        auto after = std::upper_bound(
+            own.begin(), own.end(), entry->first,
+            [](const std::string& name, const Own& o) { return HostNameLess(name, o.name); });
         if (after != own.end()) at = after->pair;
       }
       if (utils::Error err =
@@ -953,7 +953,7 @@ class GroupSplice {
     for (const std::string& g : change_.Join) {
       if (std::find(before.begin(), before.end(), g) != before.end()) continue;
       yaml::Node* value = first && change_.Fields != nullptr ? fullHost(out_, *change_.Fields)
-                                                              : out_.NewScalar("", yaml::Style::Plain);
+                                                             : out_.NewScalar("", yaml::Style::Plain);
       first = false;
       if (utils::Error err = join(g, value)) return err;
     }
@@ -1000,7 +1000,8 @@ class GroupSplice {
     }
     if (!remaining.empty() && !carried.empty()) {
       const HostPlace& last = *remaining.back();
-      if (last.viaAlias) return aliasRefused(last.table, "the host table of group " + std::string(last.group));
+      if (last.viaAlias)
+        return aliasRefused(last.table, "the host table of group " + std::string(last.group));
       const yaml::Node* host = last.table->Value(last.pair);
       if (host->IsAlias()) return aliasRefused(host, "host " + change_.Host);
       for (const auto& [var, kv] : carried) {
@@ -1061,7 +1062,8 @@ class GroupSplice {
       const int u = yaml::FindOwnKey(root, kUngrouped);
       const yaml::Node* ungrouped = root->Value(static_cast<size_t>(u));
       const int h = yaml::FindOwnKey(ungrouped, kHosts);
-      const yaml::Splicer::Place chain[] = {{root, static_cast<size_t>(u)}, {ungrouped, static_cast<size_t>(h)}};
+      const yaml::Splicer::Place chain[] = {{root, static_cast<size_t>(u)},
+                                            {ungrouped, static_cast<size_t>(h)}};
       if (utils::Error err = sp_.EmptyCollection(chain, false)) return err;
     }
     return {};
@@ -1302,7 +1304,8 @@ utils::Result<std::vector<std::string_view>> GroupMembers(const TInventory& inve
   return out;
 }
 
-utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config, const TGroupChange& change) {
+utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config,
+                              const TGroupChange& change) {
   const std::string path = utils::JoinPath(dir, kHostsFile);
   const std::string& name = change.Host;
   // What the file must read back as: the record, the host in exactly the
@@ -1335,7 +1338,8 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
     std::vector<std::string> now = groupsOf(placesOf(walker, name));
     std::sort(now.begin(), now.end());
     if (now != groups) return false;
-    if (!sameBut(check->Ungrouped.Hosts, config.Ungrouped.Hosts, name) || !sameBut(check->Grouped, config.Grouped, name))
+    if (!sameBut(check->Ungrouped.Hosts, config.Ungrouped.Hosts, name) ||
+        !sameBut(check->Grouped, config.Grouped, name))
       return false;
     if (groups.empty()) return true;
     auto g = check->Grouped.find(name);
@@ -1369,7 +1373,8 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
     }
     if (read == nullptr || read->text.empty()) return WriteYaml(root, path);
     if (!read->spliceable)
-      return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+      return utils::Error(
+          "yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
     yaml::Splicer splice(*read, kHostsFile);
     if (utils::Error err = splice.SetRoot(root)) return err;
     yaml::Document scratch;

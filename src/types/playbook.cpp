@@ -122,7 +122,8 @@ void decodePlay(yaml::Decoder& d, const yaml::Node* n, Playbook* out) {
 // first element that is not null. -1 when there is none.
 int firstPlayIndex(const yaml::Node* root) {
   for (size_t i = 0; i < root->Children().size(); ++i) {
-    if (!yaml::Decoder::IsNull(root->Children()[i]) && !isImport(root->Children()[i])) return static_cast<int>(i);
+    if (!yaml::Decoder::IsNull(root->Children()[i]) && !isImport(root->Children()[i]))
+      return static_cast<int>(i);
   }
   return -1;
 }
@@ -135,7 +136,7 @@ yaml::Node* plainKey(yaml::Document& out, std::string_view key) {
 yaml::Node* taskNode(yaml::Document& out, const Task& t) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
   out.SetChildren(map, {plainKey(out, kName), TextNode(out, t.Name), plainKey(out, kIncludeVars),
-                   TextNode(out, t.IncludeVars)});
+                        TextNode(out, t.IncludeVars)});
   return map;
 }
 
@@ -154,9 +155,9 @@ yaml::Node* rolesNode(yaml::Document& out, const std::vector<std::string>& roles
 
 yaml::Node* fullPlay(yaml::Document& out, const Playbook& p) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  out.SetChildren(map, {plainKey(out, kHosts),        TextNode(out, p.Hosts),   plainKey(out, kGatherFacts),
-                   BoolNode(out, p.GatherFacts), plainKey(out, kPreTasks), tasksNode(out, p.PreTasks),
-                   plainKey(out, kRoles),        rolesNode(out, p.Roles)});
+  out.SetChildren(map, {plainKey(out, kHosts), TextNode(out, p.Hosts), plainKey(out, kGatherFacts),
+                        BoolNode(out, p.GatherFacts), plainKey(out, kPreTasks), tasksNode(out, p.PreTasks),
+                        plainKey(out, kRoles), rolesNode(out, p.Roles)});
   return map;
 }
 

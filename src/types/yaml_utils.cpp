@@ -17,9 +17,9 @@ utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::str
     size_t start = trailing.find_first_not_of("\r\n");
     trailing.remove_prefix(start == std::string_view::npos ? trailing.size() : start);
     // "..." ends a document only when a blank or the line end follows.
-    const bool endMarker = trailing.substr(0, 3) == "..." &&
-                           (trailing.size() == 3 || trailing[3] == ' ' || trailing[3] == '\t' ||
-                            trailing[3] == '\n' || trailing[3] == '\r');
+    const bool endMarker =
+        trailing.substr(0, 3) == "..." && (trailing.size() == 3 || trailing[3] == ' ' ||
+                                           trailing[3] == '\t' || trailing[3] == '\n' || trailing[3] == '\r');
     if (!endMarker) text += "...\n";
     text += trailing;
     if (text.back() != '\n') text += '\n';

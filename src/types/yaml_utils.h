@@ -10,7 +10,7 @@
 namespace yaml {
 struct Node;
 class Document;
-}
+}  // namespace yaml
 
 namespace types {
 

@@ -1,7 +1,8 @@
 #include "utils/console.h"
 
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace utils {
 namespace {

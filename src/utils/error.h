@@ -14,8 +14,7 @@ class Error {
   explicit Error(std::string message) : message_(std::move(message)), failed_(true) {}
   // A failure of a system call, remembering its errno for callers that
   // react to one reason (an entry that already exists, say).
-  Error(std::string message, int errnum)
-      : message_(std::move(message)), failed_(true), errnum_(errnum) {}
+  Error(std::string message, int errnum) : message_(std::move(message)), failed_(true), errnum_(errnum) {}
 
   // True when this value carries a failure.
   explicit operator bool() const { return failed_; }
@@ -34,8 +33,8 @@ class Error {
 template <typename T>
 class Result {
  public:
-  Result(T value) : v_(std::move(value)) {}        // NOLINT: implicit on purpose
-  Result(Error error) : v_(std::move(error)) {}    // NOLINT: implicit on purpose
+  Result(T value) : v_(std::move(value)) {}      // NOLINT: implicit on purpose
+  Result(Error error) : v_(std::move(error)) {}  // NOLINT: implicit on purpose
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }

@@ -23,7 +23,8 @@ char* mapHuge(size_t bytes) {
   void* p = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
   char* start = static_cast<char*>(p);
-  char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
+  char* aligned =
+      reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
   if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
   char* end = start + size + kHugePage;
   if (end > aligned + size) munmap(aligned + size, static_cast<size_t>(end - (aligned + size)));

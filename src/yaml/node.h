@@ -69,13 +69,14 @@ struct Node {
   // Tag and anchor; null for most nodes.
   const Props* Properties() const {
     if (!hasProps_) return nullptr;
-    return *std::launder(reinterpret_cast<const Props* const*>(reinterpret_cast<const char*>(this) -
-                                                                sizeof(const Props*)));
+    return *std::launder(
+        reinterpret_cast<const Props* const*>(reinterpret_cast<const char*>(this) - sizeof(const Props*)));
   }
 
   // The text of a scalar (empty for any other node).
   std::string_view Text() const {
-    return kind == Kind::Scalar ? std::string_view(static_cast<const char*>(data_), size_) : std::string_view();
+    return kind == Kind::Scalar ? std::string_view(static_cast<const char*>(data_), size_)
+                                : std::string_view();
   }
   // Items; key, value, key, value...; an alias's target.
   std::span<Node* const> Children() const {
@@ -84,7 +85,9 @@ struct Node {
   }
 
   // The explicit tag in full form ("tag:yaml.org,2002:str"), or empty.
-  std::string_view Tag() const { return hasProps_ ? std::string_view(Properties()->tag) : std::string_view(); }
+  std::string_view Tag() const {
+    return hasProps_ ? std::string_view(Properties()->tag) : std::string_view();
+  }
   // The anchor name, or empty.
   std::string_view Anchor() const {
     return hasProps_ ? std::string_view(Properties()->anchor) : std::string_view();

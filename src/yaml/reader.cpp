@@ -216,12 +216,14 @@ class Builder {
   utils::Error Add(const yaml_event_t& e) {
     switch (e.type) {
       case YAML_SCALAR_EVENT: {
-        Node* n = doc_.NewNode(Kind::Scalar, doc_.NewProps(text(e.data.scalar.tag), text(e.data.scalar.anchor)));
+        Node* n =
+            doc_.NewNode(Kind::Scalar, doc_.NewProps(text(e.data.scalar.tag), text(e.data.scalar.anchor)));
         n->line = lineOf(e);
         n->style = styleOf(e.data.scalar.style);
         n->start = offsets_(e.start_mark.index);
         n->end = offsets_(e.end_mark.index);
-        setText(n, std::string_view(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length));
+        setText(n,
+                std::string_view(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length));
         if ((n->style == Style::Literal || n->style == Style::Folded) && !keepsBreaks(doc_.text, n->start)) {
           // libyaml ends a block scalar after its trailing blank lines;
           // its content ends with its last line that holds anything.

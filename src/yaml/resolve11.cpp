@@ -280,8 +280,8 @@ Type ResolvePlain11(std::string_view t) {
     }
   }
   if (IsOneOf(t, {"", "~", "null", "Null", "NULL"})) return Type::Null;
-  if (IsOneOf(t, {"yes", "Yes", "YES", "no", "No", "NO", "true", "True", "TRUE", "false", "False", "FALSE", "on",
-                  "On", "ON", "off", "Off", "OFF"}))
+  if (IsOneOf(t, {"yes", "Yes", "YES", "no", "No", "NO", "true", "True", "TRUE", "false", "False", "FALSE",
+                  "on", "On", "ON", "off", "Off", "OFF"}))
     return Type::Bool;
   if (t == "<<") return Type::Merge;
   if (t == "=") return Type::Other;
@@ -337,7 +337,8 @@ std::optional<std::string> ConstructInt11(std::string_view text) {
     size_t from = 0;
     while (true) {
       size_t colon = r.find(':', from);
-      std::string_view part = r.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from);
+      std::string_view part =
+          r.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from);
       std::optional<Natural> p = parseNatural(part, 10);
       if (!p) return std::nullopt;
       total.MultiplyAdd(60, 0);

@@ -450,7 +450,8 @@ utils::Error Splicer::remove(const Node* c, size_t i) {
   if (utils::Error err = shared(c)) return err;
   const size_t n = entries(c);
   if (i >= n) return utils::Error();
-  if (n == 1 && !c->flow) return utils::Error("yaml: the only entry of a block collection goes with EmptyValue");
+  if (n == 1 && !c->flow)
+    return utils::Error("yaml: the only entry of a block collection goes with EmptyValue");
   changes_.push_back({Change::Remove, c, i, nullptr, nullptr});
   if (c->flow) {
     if (n == 1) {
@@ -465,7 +466,8 @@ utils::Error Splicer::remove(const Node* c, size_t i) {
       // every blank before it, though only the one after its colon is the
       // entry's ("b: "): the others were there before the entry came.
       const Node* value = entryValue(c, i);
-      if (c->IsMapping() && value->IsScalar() && value->start == value->end && value->Properties() == nullptr) {
+      if (c->IsMapping() && value->IsScalar() && value->start == value->end &&
+          value->Properties() == nullptr) {
         if (auto colon = colonOf(c, i); colon && *colon + 1 < value->start)
           to = *colon + 1 + (isBlank(text_[*colon + 1]) ? 1 : 0);
       }

@@ -68,9 +68,9 @@ class Splicer {
   // empty brackets; a block collection that holds a comment outside its
   // entries, on its key line or on lines of its own (at this level or,
   // where this level's map holds nothing else, at a level above), goes back
-  // to its key line and those comments, a null value. Otherwise the emptied key goes, with the levels above that
-  // hold nothing else (keys the tool added for the entry); keepKey, or a
-  // chain emptied up to the root, keeps the innermost key with "{}" or
+  // to its key line and those comments, a null value. Otherwise the emptied key goes, with the levels above
+  // that hold nothing else (keys the tool added for the entry); keepKey, or a chain emptied up to the root,
+  // keeps the innermost key with "{}" or
   // "[]" instead.
   // nullOuter keeps the outermost key of chain where it would go with
   // the rest: its value becomes null (a group that held only the hosts

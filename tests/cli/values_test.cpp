@@ -63,8 +63,7 @@ TEST(ParseUnsignedTest, PrefixesUnderscoresAndRanges) {
       EXPECT_EQ(*parsed, c.value) << c.text;
     } else {
       ASSERT_FALSE(parsed.ok()) << c.text;
-      EXPECT_EQ(parsed.error().message(),
-                std::string("ParseUint: parsing \"") + c.text + "\": " + c.reason)
+      EXPECT_EQ(parsed.error().message(), std::string("ParseUint: parsing \"") + c.text + "\": " + c.reason)
           << c.text;
     }
   }
@@ -90,8 +89,7 @@ TEST(ParseBoolTest, AcceptsExactlyTheTwelveSpellings) {
   for (const char* bad : {"", "yes", "tRUE", "TRue", "2", "on", " true", "true "}) {
     auto parsed = cli::ParseBool(bad);
     ASSERT_FALSE(parsed.ok()) << bad;
-    EXPECT_EQ(parsed.error().message(),
-              std::string("ParseBool: parsing \"") + bad + "\": invalid syntax");
+    EXPECT_EQ(parsed.error().message(), std::string("ParseBool: parsing \"") + bad + "\": invalid syntax");
   }
 }
 

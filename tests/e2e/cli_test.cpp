@@ -28,14 +28,13 @@ const std::string kGlobalFlags =
     "      --verbose uint8    verbose mode (0-3) (default 1)\n"
     "      --workdir string   рабочая директория (default \".\")\n";
 
-const std::string kRootUsage =
-    "Usage:\n  tamrosk [flags]\n  tamrosk [command]\n\n" + kRootCommands +
-    "Flags:\n"
-    "  -h, --help             help for tamrosk\n"
-    "      --verbose uint8    verbose mode (0-3) (default 1)\n"
-    "  -v, --version          version for tamrosk\n"
-    "      --workdir string   рабочая директория (default \".\")\n\n"
-    "Use \"tamrosk [command] --help\" for more information about a command.\n";
+const std::string kRootUsage = "Usage:\n  tamrosk [flags]\n  tamrosk [command]\n\n" + kRootCommands +
+                               "Flags:\n"
+                               "  -h, --help             help for tamrosk\n"
+                               "      --verbose uint8    verbose mode (0-3) (default 1)\n"
+                               "  -v, --version          version for tamrosk\n"
+                               "      --workdir string   рабочая директория (default \".\")\n\n"
+                               "Use \"tamrosk [command] --help\" for more information about a command.\n";
 
 const std::string kRootHelp = "Ansible Playbook Vantrel Control\n\n" + kRootUsage;
 
@@ -44,8 +43,7 @@ const std::string kSpaceHelp =
     "Usage:\n  tamrosk space [flags]\n  tamrosk space [command]\n\n"
     "Available Commands:\n  create      создать пространство\n\n"
     "Flags:\n  -h, --help   help for space\n\n" +
-    kGlobalFlags +
-    "\nUse \"tamrosk space [command] --help\" for more information about a command.\n";
+    kGlobalFlags + "\nUse \"tamrosk space [command] --help\" for more information about a command.\n";
 
 const std::string kSpaceCreateUsage =
     "Usage:\n  tamrosk space create <name> [flags]\n\n"
@@ -130,12 +128,11 @@ TEST(Cli, HelpAndVersion) {
 
 TEST(Cli, UnknownHelpTopicListsRootUsageWithoutAutomaticFlags) {
   TempDir dir;
-  const std::string usage =
-      "Usage:\n  tamrosk [flags]\n  tamrosk [command]\n\n" + kRootCommands +
-      "Flags:\n"
-      "      --verbose uint8    verbose mode (0-3) (default 1)\n"
-      "      --workdir string   рабочая директория (default \".\")\n\n"
-      "Use \"tamrosk [command] --help\" for more information about a command.\n";
+  const std::string usage = "Usage:\n  tamrosk [flags]\n  tamrosk [command]\n\n" + kRootCommands +
+                            "Flags:\n"
+                            "      --verbose uint8    verbose mode (0-3) (default 1)\n"
+                            "      --workdir string   рабочая директория (default \".\")\n\n"
+                            "Use \"tamrosk [command] --help\" for more information about a command.\n";
   runCases(
       {
           {{"help", "nosuch"}, "", "Unknown help topic [`nosuch`]\n" + usage, 0},
@@ -189,7 +186,8 @@ TEST(Cli, FlagErrors) {
                   valueError("70000", "--port", "ParseUint: parsing \"70000\": value out of range"),
                   kSpaceCreateUsage),
           failure({"space", "create", "demo", "--port", "ssh"},
-                  valueError("ssh", "--port", "ParseUint: parsing \"ssh\": invalid syntax"), kSpaceCreateUsage),
+                  valueError("ssh", "--port", "ParseUint: parsing \"ssh\": invalid syntax"),
+                  kSpaceCreateUsage),
           failure({"role", "list", "--help=maybe"},
                   valueError("maybe", "-h, --help", "ParseBool: parsing \"maybe\": invalid syntax"),
                   kRoleListUsage),
@@ -221,7 +219,8 @@ TEST(Cli, VerboseAcceptsEveryUnsignedNotation) {
     EXPECT_EQ(r.out, missing) << value;
   }
   for (const char* value : {"0x3", "0b11", "3", "4", "255"}) {
-    auto r = RunTamrosk({"role", "list", "--verbose=" + std::string(value)}, testing_support::InDir(dir.path()));
+    auto r =
+        RunTamrosk({"role", "list", "--verbose=" + std::string(value)}, testing_support::InDir(dir.path()));
     EXPECT_EQ(r.status, 1) << value;
     EXPECT_EQ(r.out, debug + missing) << value;
   }

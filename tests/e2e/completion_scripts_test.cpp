@@ -17,7 +17,7 @@ using testing_support::RunTamrosk;
 
 struct Shell {
   std::string name;
-  std::string file;  // below resources/completion
+  std::string file;      // below resources/completion
   std::string evalWord;  // the shell's word for running a text as code
 };
 

@@ -152,9 +152,10 @@ TEST_F(DocumentFiles, RunningOutOfMemoryEndsWithAMessage) {
   roles.reserve(8000000);
   for (int i = 0; i < 4000000; ++i) roles += "a,";
   WriteFile(sp_ + "/playbook.yml", kHeader + "- hosts: all\n  roles: [" + roles + "a]\n");
-  for (std::vector<std::string> command :
-       {std::vector<std::string>{"role", "list"}, std::vector<std::string>{"__complete", "role", "remove", ""}}) {
-    std::vector<std::string> argv = {"/bin/bash", "-c", "ulimit -v 65536 && exec \"$0\" \"$@\"", TamroskPath()};
+  for (std::vector<std::string> command : {std::vector<std::string>{"role", "list"},
+                                           std::vector<std::string>{"__complete", "role", "remove", ""}}) {
+    std::vector<std::string> argv = {"/bin/bash", "-c", "ulimit -v 65536 && exec \"$0\" \"$@\"",
+                                     TamroskPath()};
     argv.insert(argv.end(), command.begin(), command.end());
     RunResult r = RunProgram(argv, testing_support::InDir(sp_));
     EXPECT_EQ(r.out, "cannot allocate memory\n") << ::testing::PrintToString(command);

@@ -58,49 +58,71 @@ struct Edit {
 };
 
 TEST(GroupEdits, AddPutsTheHostWhereTheGroupIsKept) {
-  const std::string top = "web:\n  hosts:\n    web1:\n    web3:\n  vars:\n    tier: front\ndb:\n  hosts:\n    db1:\n";
+  const std::string top =
+      "web:\n  hosts:\n    web1:\n    web3:\n  vars:\n    tier: front\ndb:\n  hosts:\n    db1:\n";
   const std::string under =
-      "all:\n  children:\n    web:\n      hosts:\n        web1: {ansible_port: 1}\n    db:\n      vars: {x: 1}\n";
+      "all:\n  children:\n    web:\n      hosts:\n        web1: {ansible_port: 1}\n    db:\n      vars: {x: "
+      "1}\n";
   const std::string deep =
-      "all:\n  children:\n    fra:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n"
+      "all:\n  children:\n    fra:\n    eu:\n      children:\n        de:\n          children:\n            "
+      "fra:\n"
       "              hosts:\n                f1:\n";
   const std::string flow = "web: {hosts: {web1: ~}, vars: {y: 2}}\n";
   const Edit edits[] = {
-      {"a new host in host-name order, a bare member of the second group", top,
+      {"a new host in host-name order, a bare member of the second group",
+       top,
        {"hosts", "add", "web2", "10.0.0.9:2222", "deploy", "--group", "web,db"},
-       "web:\n  hosts:\n    web1:\n    web2:\n" + full(0) + "    web3:\n  vars:\n    tier: front\ndb:\n  hosts:\n"
-       "    db1:\n    web2:\n"},
-      {"a new group at the top level, in the block form of its siblings", top,
+       "web:\n  hosts:\n    web1:\n    web2:\n" + full(0) +
+           "    web3:\n  vars:\n    tier: front\ndb:\n  hosts:\n"
+           "    db1:\n    web2:\n"},
+      {"a new group at the top level, in the block form of its siblings",
+       top,
        {"hosts", "add", "n1", "10.0.0.9:2222", "deploy", "--group", "new_group"},
        top + "new_group:\n  hosts:\n    n1:\n" + full(0)},
-      {"a name of any script", top,
+      {"a name of any script",
+       top,
        {"hosts", "add", "n1", "10.0.0.9:2222", "deploy", "--group", "группа"},
        top + "группа:\n  hosts:\n    n1:\n" + full(0)},
-      {"a new group under all.children; a group with vars only gets hosts", under,
+      {"a new group under all.children; a group with vars only gets hosts",
+       under,
        {"hosts", "add", "n1", "10.0.0.9:2222", "deploy", "--group", "db,fresh"},
-       "all:\n  children:\n    web:\n      hosts:\n        web1: {ansible_port: 1}\n    db:\n      vars: {x: 1}\n"
-       "      hosts:\n        n1:\n" + full(4) + "    fresh:\n      hosts:\n        n1:\n"},
-      {"a host that stands already: fields where they are, bare entries elsewhere", under,
+       "all:\n  children:\n    web:\n      hosts:\n        web1: {ansible_port: 1}\n    db:\n      vars: {x: "
+       "1}\n"
+       "      hosts:\n        n1:\n" +
+           full(4) + "    fresh:\n      hosts:\n        n1:\n"},
+      {"a host that stands already: fields where they are, bare entries elsewhere",
+       under,
        {"hosts", "add", "web1", "10.0.0.9:2222", "deploy", "--group", "web,db"},
-       "all:\n  children:\n    web:\n      hosts:\n        web1: {ansible_port: 2222, ansible_host: 10.0.0.9, "
+       "all:\n  children:\n    web:\n      hosts:\n        web1: {ansible_port: 2222, ansible_host: "
+       "10.0.0.9, "
        "ansible_user: deploy, ansible_python_interpreter: /usr/bin/python3}\n    db:\n      vars: {x: 1}\n"
        "      hosts:\n        web1:\n"},
-      {"three deep: the place with a host table, not the bare reference", deep,
+      {"three deep: the place with a host table, not the bare reference",
+       deep,
        {"hosts", "add", "f0", "10.0.0.9:2222", "deploy", "--group", "fra"},
-       "all:\n  children:\n    fra:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n"
-       "              hosts:\n                f0:\n" + full(12) + "                f1:\n"},
-      {"a flow group", flow, {"hosts", "add", "web0", "10.0.0.9:2222", "deploy", "--group", "web"},
+       "all:\n  children:\n    fra:\n    eu:\n      children:\n        de:\n          children:\n            "
+       "fra:\n"
+       "              hosts:\n                f0:\n" +
+           full(12) + "                f1:\n"},
+      {"a flow group",
+       flow,
+       {"hosts", "add", "web0", "10.0.0.9:2222", "deploy", "--group", "web"},
        "web: {hosts: {web0: {ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
        "ansible_python_interpreter: /usr/bin/python3}, web1: ~}, vars: {y: 2}}\n"},
-      {"all: all's own hosts", top, {"hosts", "add", "n1", "10.0.0.9:2222", "deploy", "--group", "all"},
+      {"all: all's own hosts",
+       top,
+       {"hosts", "add", "n1", "10.0.0.9:2222", "deploy", "--group", "all"},
        top + "all:\n  hosts:\n    n1:\n" + full(0)},
-      {"an empty mapping takes every new group", "{}\n",
+      {"an empty mapping takes every new group",
+       "{}\n",
        {"hosts", "add", "n1", "10.0.0.9:2222", "deploy", "--group", "web,db"},
        "web:\n  hosts:\n    n1:\n" + full(0) + "db:\n  hosts:\n    n1:\n"},
-      {"comments stay, the groups follow", "# lab\n---\n",
+      {"comments stay, the groups follow",
+       "# lab\n---\n",
        {"hosts", "add", "n1", "10.0.0.9:2222", "deploy", "--group", "web,db"},
        "# lab\n---\nweb:\n  hosts:\n    n1:\n" + full(0) + "db:\n  hosts:\n    n1:\n"},
-      {"ungrouped alone is the inventory's own table", top,
+      {"ungrouped alone is the inventory's own table",
+       top,
        {"hosts", "add", "n1", "10.0.0.9:2222", "deploy", "--group", "ungrouped"},
        top + "ungrouped:\n  hosts:\n    n1:\n" + full(0)},
   };
@@ -118,7 +140,8 @@ TEST(GroupEdits, RemoveTakesTheHostOutOfTheNamedGroupsOnly) {
       {"its fields go to the remaining entry first",
        "web:\n  hosts:\n    h: {ansible_port: 2201, color: blue}\n    w1:\ndb:\n  hosts:\n    h:\n    d1:\n",
        {"hosts", "remove", "h", "--group", "web"},
-       "web:\n  hosts:\n    w1:\ndb:\n  hosts:\n    h:\n      ansible_port: 2201\n      color: blue\n    d1:\n"},
+       "web:\n  hosts:\n    w1:\ndb:\n  hosts:\n    h:\n      ansible_port: 2201\n      color: blue\n    "
+       "d1:\n"},
       {"a later definition that sets a variable keeps it; the group keeps its vars",
        "web:\n  hosts:\n    h: {a: 1, b: 2}\n  vars: {v: 1}\ndb:\n  hosts:\n    h: {b: 3}\n",
        {"hosts", "remove", "h", "--group", "web"},
@@ -129,9 +152,12 @@ TEST(GroupEdits, RemoveTakesTheHostOutOfTheNamedGroupsOnly) {
        "ungrouped:\n  hosts:\n    k:\nweb:\n  hosts:\n    h:\n      ansible_host: u\n"},
       {"a key twice in one table: the entry Ansible drops goes too",
        "web:\n  hosts:\n    h: {a: 1}\n    w:\n    h: {b: 2}\ndb:\n  hosts:\n    h:\n",
-       {"hosts", "remove", "h", "--group", "web"}, "web:\n  hosts:\n    w:\ndb:\n  hosts:\n    h:\n      b: 2\n"},
-      {"two groups at once", "a:\n  hosts:\n    h:\nb:\n  hosts:\n    h:\nc:\n  hosts:\n    h:\n",
-       {"hosts", "remove", "h", "--group", "a,c"}, "a:\nb:\n  hosts:\n    h:\nc:\n"},
+       {"hosts", "remove", "h", "--group", "web"},
+       "web:\n  hosts:\n    w:\ndb:\n  hosts:\n    h:\n      b: 2\n"},
+      {"two groups at once",
+       "a:\n  hosts:\n    h:\nb:\n  hosts:\n    h:\nc:\n  hosts:\n    h:\n",
+       {"hosts", "remove", "h", "--group", "a,c"},
+       "a:\nb:\n  hosts:\n    h:\nc:\n"},
   };
   for (const Edit& e : edits) {
     Space space(e.before);
@@ -161,13 +187,16 @@ TEST(GroupEdits, RefusalsNameWhatTheyRefuseAndWriteNothing) {
   };
   const Refused cases[] = {
       {{"hosts", "add", "n", "h", "--group", "new-group"},
-       "Недопустимое имя группы \"new-group\": Ansible принимает в имени группы только буквы, цифры и \"_\", и "
+       "Недопустимое имя группы \"new-group\": Ansible принимает в имени группы только буквы, цифры и \"_\", "
+       "и "
        "имя не может начинаться с цифры"},
       {{"hosts", "add", "n", "h", "--group", "web,9g"},
-       "Недопустимое имя группы \"9g\": Ansible принимает в имени группы только буквы, цифры и \"_\", и имя не "
+       "Недопустимое имя группы \"9g\": Ansible принимает в имени группы только буквы, цифры и \"_\", и имя "
+       "не "
        "может начинаться с цифры"},
       {{"hosts", "add", "n", "h", "--group", "f1"},
-       "Недопустимое имя группы \"f1\": в hosts.yml так называется хост \"f1\", и Ansible не отличил бы группу от "
+       "Недопустимое имя группы \"f1\": в hosts.yml так называется хост \"f1\", и Ansible не отличил бы "
+       "группу от "
        "него"},
       {{"hosts", "remove", "w1", "--group", "front"}, "Хоста \"w1\" нет в группе \"front\""},
       {{"hosts", "remove", "f1", "--group", "web"},
@@ -188,15 +217,18 @@ TEST(GroupEdits, RefusalsNameWhatTheyRefuseAndWriteNothing) {
   Space implicit("ungrouped:\n  hosts:\n    u:\nall:\n  hosts:\n    a:\n");
   RunResult r = implicit.run({"hosts", "remove", "a", "--group", "ungrouped"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "Хост \"a\" входит в группу 'ungrouped' неявно, потому что не входит ни в одну другую группу: убирать "
-            "его оттуда нечем\n");
+  EXPECT_EQ(
+      r.out,
+      "Хост \"a\" входит в группу 'ungrouped' неявно, потому что не входит ни в одну другую группу: убирать "
+      "его оттуда нечем\n");
 }
 
 TEST(GroupEdits, ListCountsTheHostsAnsibleCountsInTheGroup) {
   Space space(
-      "all:\n  hosts:\n    a1:\n  children:\n    web:\n      hosts:\n        w2:\n        w10:\n      children:\n"
-      "        front:\n          hosts:\n            f1: {ansible_host: 10.0.0.1, ansible_port: 22}\n    db:\n"
+      "all:\n  hosts:\n    a1:\n  children:\n    web:\n      hosts:\n        w2:\n        w10:\n      "
+      "children:\n"
+      "        front:\n          hosts:\n            f1: {ansible_host: 10.0.0.1, ansible_port: 22}\n    "
+      "db:\n"
       "      hosts:\n        w2:\nungrouped:\n  hosts:\n    u1:\n    w2:\n");
   WriteFile(space.dir / "default.host.txt", "w2");
   struct Listed {

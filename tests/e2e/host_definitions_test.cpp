@@ -19,8 +19,9 @@ using testing_support::RunTamrosk;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kFields = "ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
-                            "ansible_python_interpreter: /usr/bin/python3";
+const std::string kFields =
+    "ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
+    "ansible_python_interpreter: /usr/bin/python3";
 
 // Ansible reads the definitions of a host in the order of the file (an
 // inner group where it stands, the model's table among the others), and
@@ -38,9 +39,11 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
        "all:\n  children:\n    proxmox:\n      hosts:\n        pl1:\n        h:\n    lab:\n      children:\n"
        "        pve:\n          hosts:\n            h:\n              ansible_host: 192.168.1.10\n",
        "Хосты:\n - h [192.168.1.10:0] () @proxmox\n - pl1 [:0] () @proxmox\n",
-       "all:\n  children:\n    proxmox:\n      hosts:\n        pl1:\n        h:\n          ansible_port: 2222\n"
+       "all:\n  children:\n    proxmox:\n      hosts:\n        pl1:\n        h:\n          ansible_port: "
+       "2222\n"
        "          ansible_user: deploy\n          ansible_python_interpreter: /usr/bin/python3\n    lab:\n"
-       "      children:\n        pve:\n          hosts:\n            h:\n              ansible_host: 10.0.0.9\n",
+       "      children:\n        pve:\n          hosts:\n            h:\n              ansible_host: "
+       "10.0.0.9\n",
        "Хосты:\n - h [10.0.0.9:2222] (deploy) @proxmox\n - pl1 [:0] () @proxmox\n"},
       {"twice as a key of one table: the earlier is no definition",
        "web:\n  hosts:\n    h: {ansible_host: old, ansible_port: 1}\n    g:\n    h: {ansible_user: u}\n",
@@ -49,8 +52,10 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
        "ansible_host: 10.0.0.9, ansible_port: 2222, ansible_python_interpreter: /usr/bin/python3}\n",
        "Хосты:\n - g [:0] () @web\n - h [10.0.0.9:2222] (deploy) @web\n"},
       {"a field twice in one host: the later changes",
-       "web:\n  hosts:\n    h:\n      ansible_port: 1\n      ansible_port: 2\n", "Хосты:\n - h [:2] () @web\n",
-       "web:\n  hosts:\n    h:\n      ansible_port: 1\n      ansible_port: 2222\n      ansible_host: 10.0.0.9\n"
+       "web:\n  hosts:\n    h:\n      ansible_port: 1\n      ansible_port: 2\n",
+       "Хосты:\n - h [:2] () @web\n",
+       "web:\n  hosts:\n    h:\n      ansible_port: 1\n      ansible_port: 2222\n      ansible_host: "
+       "10.0.0.9\n"
        "      ansible_user: deploy\n      ansible_python_interpreter: /usr/bin/python3\n",
        "Хосты:\n - h [10.0.0.9:2222] (deploy) @web\n"},
       {"a child group twice under one parent: only the later counts",
@@ -62,7 +67,8 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
        "ansible_python_interpreter: /usr/bin/python3}\n",
        "Хосты:\n - h [10.0.0.9:2222] (deploy) @s\n"},
       {"an earlier value that a later one overrides changes too, or it would count again once that goes",
-       "web:\n  hosts:\n    h: {ansible_port: 1}\ndb:\n  hosts:\n    h: {ansible_port: 2222, ansible_user: deploy}\n",
+       "web:\n  hosts:\n    h: {ansible_port: 1}\ndb:\n  hosts:\n    h: {ansible_port: 2222, ansible_user: "
+       "deploy}\n",
        "Хосты:\n - h [:2222] (deploy) @web\n",
        "web:\n  hosts:\n    h: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_python_interpreter: "
        "/usr/bin/python3}\ndb:\n  hosts:\n    h: {ansible_port: 2222, ansible_user: deploy}\n",
@@ -79,8 +85,9 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
        "top:\n  children:\n    sub:\n      hosts:\n        h: {ansible_host: s}\n  hosts:\n"
        "    h: {ansible_host: t}\n",
        "Хосты:\n - h [t:0] () @sub\n",
-       "top:\n  children:\n    sub:\n      hosts:\n        h: {" + kFields + "}\n  hosts:\n"
-       "    h: {ansible_host: 10.0.0.9}\n",
+       "top:\n  children:\n    sub:\n      hosts:\n        h: {" + kFields +
+           "}\n  hosts:\n"
+           "    h: {ansible_host: 10.0.0.9}\n",
        "Хосты:\n - h [10.0.0.9:2222] (deploy) @sub\n"},
       {"the model's table first, a group later",
        "ungrouped:\n  hosts:\n    h:\n      ansible_host: a\n      ansible_port: 22\nweb:\n  hosts:\n"
@@ -119,7 +126,8 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
 TEST(HostDefinitions, RemoveTakesEveryOccurrenceAndLeavesWhatAnsibleNeverReads) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
-  WriteFile(dir / "hosts.yml", "web:\n  hosts:\n    h: {ansible_port: 1}\n    g:\n    h: {ansible_user: u}\n");
+  WriteFile(dir / "hosts.yml",
+            "web:\n  hosts:\n    h: {ansible_port: 1}\n    g:\n    h: {ansible_user: u}\n");
   auto r = RunTamrosk({"--verbose", "0", "hosts", "remove", "h"}, InDir(dir.path()));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(ReadFile(dir / "hosts.yml"), "web:\n  hosts:\n    g:\n");
@@ -240,7 +248,8 @@ TEST(HostAllOrNothing, AFailureLeavesEveryFileAsItWas) {
     auto r = RunTamrosk({"hosts", "remove", "ghost"}, InDir(dir.path()));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Хоста \"ghost\" нет в hosts.yml: удалять нечего\n");
-    EXPECT_TRUE(r.err.starts_with("Error: Хоста \"ghost\" нет в hosts.yml: удалять нечего\nUsage:\n")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("Error: Хоста \"ghost\" нет в hosts.yml: удалять нечего\nUsage:\n"))
+        << r.err;
     expectSame(state(dir / "hosts.yml"), hosts, "hosts.yml");
     expectSame(state(dir / "vars/ghost.vars.yml"), vars, "vars/ghost.vars.yml");
   }

@@ -84,10 +84,11 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
       {"a host in ungrouped and in a group: the group's later address counts and changes too",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: u}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: "
        "g}\n",
-       "Хосты:\n - a [:0] ()\n - web1 [g:0] () *\n", "a\nweb1\n:0\n",
-       "ungrouped:\n  hosts:\n    a:\nweb:\n", "web1",
+       "Хосты:\n - a [:0] ()\n - web1 [g:0] () *\n", "a\nweb1\n:0\n", "ungrouped:\n  hosts:\n    a:\nweb:\n",
+       "web1",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
-       "ansible_python_interpreter: /usr/bin/python3}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: 10.0.0.9}\n",
+       "ansible_python_interpreter: /usr/bin/python3}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: "
+       "10.0.0.9}\n",
        "web1"},
       {"a flow-style group", "web: {hosts: {web1: {ansible_host: a}, web2: ~}, vars: {x: 1}}\n",
        "Хосты:\n - web1 [a:0] () @web *\n - web2 [:0] () @web\n", "web1\nweb2\n:0\n",

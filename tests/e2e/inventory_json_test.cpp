@@ -113,7 +113,8 @@ const std::string kListUsage =
     "Usage:\n  tamrosk hosts list [flags]\n\n"
     "Aliases:\n  list, ls\n\n"
     "Flags:\n"
-    "      --export         с --json: переменные групп при группах, у хостов только свои, как ansible-inventory "
+    "      --export         с --json: переменные групп при группах, у хостов только свои, как "
+    "ansible-inventory "
     "--list --export\n"
     "      --group string   только хосты группы (с её подгруппами)\n"
     "  -h, --help           help for list\n"
@@ -201,14 +202,15 @@ TEST_F(InventoryJson, HelpAndCompletionListTheFlags) {
   EXPECT_EQ(r.status, 0);
   // --workdir is on the line already, so it is not offered again.
   r = run({"__complete", "hosts", "list", "--"});
-  EXPECT_EQ(r.out,
-            "--verbose\tverbose mode (0-3)\n"
-            "--export\tс --json: переменные групп при группах, у хостов только свои, как ansible-inventory --list "
-            "--export\n"
-            "--group\tтолько хосты группы (с её подгруппами)\n"
-            "--help\thelp for list\n"
-            "--json\tвывести инвентарь в JSON, как ansible-inventory --list\n"
-            ":4\n");
+  EXPECT_EQ(
+      r.out,
+      "--verbose\tverbose mode (0-3)\n"
+      "--export\tс --json: переменные групп при группах, у хостов только свои, как ansible-inventory --list "
+      "--export\n"
+      "--group\tтолько хосты группы (с её подгруппами)\n"
+      "--help\thelp for list\n"
+      "--json\tвывести инвентарь в JSON, как ansible-inventory --list\n"
+      ":4\n");
   EXPECT_EQ(r.status, 0);
 }
 

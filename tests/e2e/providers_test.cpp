@@ -40,7 +40,8 @@ void runCases(const std::vector<ProviderCase>& cases, const std::string& cwd) {
 
 TEST(Providers, RoleNamesComeFromThePlayInItsOrder) {
   TempDir dir;
-  WriteFile(dir / "playbook.yml", kHeader + "- hosts: all\n  roles:\n    - web\n    - db\n    - web2\n    - web\n");
+  WriteFile(dir / "playbook.yml",
+            kHeader + "- hosts: all\n  roles:\n    - web\n    - db\n    - web2\n    - web\n");
   runCases(
       {
           {{"__complete", "role", "remove", "we"}, "web\nweb2\nweb\n:0\n", 0},
@@ -81,7 +82,8 @@ TEST(Providers, TargetsForInstallTargetAndSetDefault) {
                                    "    localhost:\n      hosts:\n        localhost:\n        fe80::1:\n"
                                    "ungrouped:\n  hosts:\n    db:\n    fe80::2:\n");
   const std::string noFile = "Completion ended with directive: DirectiveNoFileComp\n";
-  const std::string all = "all\ndb\ndb1\ndbs2\nfe80::1\nfe80::2\nlocalhost\nungrouped\nweb\nweb2\nweb10\n:4\n";
+  const std::string all =
+      "all\ndb\ndb1\ndbs2\nfe80::1\nfe80::2\nlocalhost\nungrouped\nweb\nweb2\nweb10\n:4\n";
   const std::vector<ProviderCase> cases = {
       {{"__complete", "install", "--target", ""}, all, 0},
       {{"__complete", "install", "--target", "w"}, "web\nweb2\nweb10\n:4\n", 0},
@@ -103,7 +105,9 @@ TEST(Providers, TargetsForInstallTargetAndSetDefault) {
       {{"__complete", "hosts", "set-default", "web1"}, "web10\n:4\n", 0},
       {{"__complete", "hosts", "set-default", "db:u"}, "db:ungrouped\n:4\n", 0},
       // --group of the hosts commands: group names only, a list after ",".
-      {{"__complete", "hosts", "add", "n", "h", "--group", ""}, "all\ndb\ndbs2\nlocalhost\nungrouped\nweb\n:4\n", 0},
+      {{"__complete", "hosts", "add", "n", "h", "--group", ""},
+       "all\ndb\ndbs2\nlocalhost\nungrouped\nweb\n:4\n",
+       0},
       {{"__complete", "hosts", "add", "n", "h", "--group=web,d"}, "web,db\nweb,dbs2\n:4\n", 0},
       {{"__complete", "hosts", "remove", "web2", "--group", "w"}, "web\n:4\n", 0},
       {{"__complete", "hosts", "list", "--group", "l"}, "localhost\n:4\n", 0},
@@ -151,7 +155,8 @@ TEST(Providers, NamesThatCannotBeTypedBackAreLeftOut) {
                                    "ungrouped:\n  hosts:\n    \"w\\e]0;x\\a\":\n    \"w\\nx\":\n    \" w\":\n"
                                    "    \"w \":\n    \"w\\u0085\":\n    \"w\\tx\":\n    \"w\\x7f\":\n"
                                    "    w x:\n    wé:\n\"g\\e[1m\":\n\" g\":\ngé:\n");
-  WriteFile(dir / "playbook.yml", kHeader + "- roles: [\"r\\e[31m\", \"r\\n\", \"r\\u2028\", r x, \"r\\uFEFF\", rё]\n");
+  WriteFile(dir / "playbook.yml",
+            kHeader + "- roles: [\"r\\e[31m\", \"r\\n\", \"r\\u2028\", r x, \"r\\uFEFF\", rё]\n");
   runCases(
       {
           {{"__complete", "hosts", "remove", ""}, "w x\nwé\n:0\n", 0},
@@ -167,15 +172,21 @@ TEST(Providers, FailuresGoToStandardOutputWithStatusOne) {
   TempDir dir;
   runCases(
       {
-          {{"__complete", "role", "remove", ""}, "open " + dir.path() + "/playbook.yml: no such file or directory\n",
+          {{"__complete", "role", "remove", ""},
+           "open " + dir.path() + "/playbook.yml: no such file or directory\n",
            1},
-          {{"__complete", "install", ""}, "open " + dir.path() + "/playbook.yml: no such file or directory\n", 1},
-          {{"__complete", "hosts", "remove", ""}, "open " + dir.path() + "/hosts.yml: no such file or directory\n",
+          {{"__complete", "install", ""},
+           "open " + dir.path() + "/playbook.yml: no such file or directory\n",
+           1},
+          {{"__complete", "hosts", "remove", ""},
+           "open " + dir.path() + "/hosts.yml: no such file or directory\n",
            1},
           {{"__complete", "hosts", "set-default", ""},
-           "open " + dir.path() + "/hosts.yml: no such file or directory\n", 1},
+           "open " + dir.path() + "/hosts.yml: no such file or directory\n",
+           1},
           {{"__complete", "install", "--target=x"},
-           "open " + dir.path() + "/hosts.yml: no such file or directory\n", 1},
+           "open " + dir.path() + "/hosts.yml: no such file or directory\n",
+           1},
       },
       dir.path());
   WriteFile(dir / "playbook.yml", kHeader);
@@ -184,7 +195,8 @@ TEST(Providers, FailuresGoToStandardOutputWithStatusOne) {
       {
           {{"__complete", "role", "remove", ""}, "в playbook.yml нет ни одного плея\n", 1},
           {{"__complete", "hosts", "remove", ""},
-           "yaml: unmarshal errors:\n  line 6: cannot unmarshal !!int `70000` into uint16\n", 1},
+           "yaml: unmarshal errors:\n  line 6: cannot unmarshal !!int `70000` into uint16\n",
+           1},
       },
       dir.path());
 }

@@ -121,13 +121,16 @@ TEST(RoleEntries, RemoveTakesEveryEntryOrRefusesARoleStillInUse) {
        "Роль \"pg\" нельзя удалить: её ещё использует плей \"DB\" в playbook.yml; сначала уберите её оттуда"},
       {"twice in one play", "- hosts: all\n  roles:\n    - pg\n    - web\n    - pg\n", "",
        "- hosts: all\n  roles:\n    - web\n", ""},
-      {"mapping form twice", "- hosts: all\n  roles:\n    - role: pg\n      tags: a\n    - {role: web}\n    - {name: pg}\n",
-       "", "- hosts: all\n  roles:\n    - {role: web}\n", ""},
+      {"mapping form twice",
+       "- hosts: all\n  roles:\n    - role: pg\n      tags: a\n    - {role: web}\n    - {name: pg}\n", "",
+       "- hosts: all\n  roles:\n    - {role: web}\n", ""},
       {"a plain dependency", first, "dependencies: [pg]\n", "",
-       "Роль \"pg\" нельзя удалить: её ещё использует роль \"app\" (dependencies в её meta/main.yml); сначала "
+       "Роль \"pg\" нельзя удалить: её ещё использует роль \"app\" (dependencies в её meta/main.yml); "
+       "сначала "
        "уберите её оттуда"},
       {"a dependency in mapping form", first, "dependencies:\n  - role: pg\n    when: false\n", "",
-       "Роль \"pg\" нельзя удалить: её ещё использует роль \"app\" (dependencies в её meta/main.yml); сначала "
+       "Роль \"pg\" нельзя удалить: её ещё использует роль \"app\" (dependencies в её meta/main.yml); "
+       "сначала "
        "уберите её оттуда"},
   };
   for (const auto& c : cases) {

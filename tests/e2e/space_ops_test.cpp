@@ -233,7 +233,8 @@ TEST_F(SpaceOps, ParallelAddsKeepEveryHost) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      auto r = RunTamrosk({"hosts", "add", "h" + std::to_string(i), "10.0.0." + std::to_string(i)}, testing_support::InDir(sp_));
+      auto r = RunTamrosk({"hosts", "add", "h" + std::to_string(i), "10.0.0." + std::to_string(i)},
+                          testing_support::InDir(sp_));
       _exit(r.status);
     }
     children.push_back(pid);
@@ -245,8 +246,9 @@ TEST_F(SpaceOps, ParallelAddsKeepEveryHost) {
   }
   std::string hosts = ReadFile(sp_ + "/hosts.yml");
   for (int i = 0; i < 20; ++i) {
-    EXPECT_NE(hosts.find("    h" + std::to_string(i) + ":\n      ansible_host: 10.0.0." + std::to_string(i) + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        hosts.find("    h" + std::to_string(i) + ":\n      ansible_host: 10.0.0." + std::to_string(i) + "\n"),
+        std::string::npos)
         << i;
   }
 }
@@ -261,16 +263,18 @@ TEST_F(SpaceOps, InstallGenerateOnly) {
   EXPECT_EQ(r.status, 0);
   r = run({"install", "web", "db", "web", "--generate-only", "--verbose", "0", "--target", "a b",
            "--ansible-verbose", "2", "--ansible-bin", "nosuch"});
-  EXPECT_EQ(r.out,
-            "nosuch -vv -i hosts.yml -l 'a b' --extra-vars qv_install_web=true --extra-vars qv_install_db=true "
-            "--extra-vars qv_install_web=true playbook.yml\n");
+  EXPECT_EQ(
+      r.out,
+      "nosuch -vv -i hosts.yml -l 'a b' --extra-vars qv_install_web=true --extra-vars qv_install_db=true "
+      "--extra-vars qv_install_web=true playbook.yml\n");
   const std::string usageHead = "Usage:\n  tamrosk install [role1, role2, ...] [flags]\n";
   for (const auto& [args, msg] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"install", "web,", "db"}, "роли \"web,\" не существует или она не добавлена в playbook.yml"},
            {{"install", "we"}, "роли \"we\" не существует или она не добавлена в playbook.yml"},
            {{"install", "x", "y"}, "роли \"x\" не существует или она не добавлена в playbook.yml"},
            {{"install", "--ansible-verbose", "300"},
-            "invalid argument \"300\" for \"--ansible-verbose\" flag: ParseUint: parsing \"300\": value out of "
+            "invalid argument \"300\" for \"--ansible-verbose\" flag: ParseUint: parsing \"300\": value out "
+            "of "
             "range"}}) {
     r = run(args);
     EXPECT_EQ(r.out, msg + "\n");
@@ -299,10 +303,10 @@ TEST_F(SpaceOps, RoleNamesThatCannotBeInstalled) {
                                        "  roles:\n    - " + evil + "\n");
   WriteFile(sp_ + "/fake.sh", "#!/bin/sh\ntouch started\n");
   ::chmod((sp_ + "/fake.sh").c_str(), 0755);
-  const std::string installMsg =
-      "Недопустимое имя роли \"" + evil +
-      "\": имя передаётся ansible-playbook как --extra-vars qv_install_<имя>=true, и пробельные символы, \"=\", "
-      "кавычки, \"\\\", \"{{\", \"{%\" и \"{#\" в нём недопустимы";
+  const std::string installMsg = "Недопустимое имя роли \"" + evil +
+                                 "\": имя передаётся ansible-playbook как --extra-vars "
+                                 "qv_install_<имя>=true, и пробельные символы, \"=\", "
+                                 "кавычки, \"\\\", \"{{\", \"{%\" и \"{#\" в нём недопустимы";
   for (const char* generateOnly : {"--generate-only", "--generate-only=false"}) {
     r = run({"install", evil, "--ansible-bin", "./fake.sh", generateOnly});
     EXPECT_EQ(r.out, installMsg + "\n") << generateOnly;

@@ -50,18 +50,19 @@ TEST(SpaceCreate, MakesTheWholeLayout) {
   r = RunTamrosk({"space", "create", "demo"}, testing_support::InDir(dir.path()));
   const std::string msg = "Папка \"demo\" уже существует\n";
   EXPECT_EQ(r.out, msg + "\n");
-  EXPECT_EQ(r.err, "Error: " + msg + "\n"
-                   "Usage:\n  tamrosk space create <name> [flags]\n\n"
-                   "Aliases:\n  create, new\n\n"
-                   "Flags:\n"
-                   "  -h, --help          help for create\n"
-                   "      --host string   SSH адрес (default \"127.0.0.1\")\n"
-                   "      --name string   псевдоним сервера (default \"default\")\n"
-                   "      --port uint16   SSH порт (default 22)\n"
-                   "      --user string   SSH пользователь (default \"root\")\n\n"
-                   "Global Flags:\n"
-                   "      --verbose uint8    verbose mode (0-3) (default 1)\n"
-                   "      --workdir string   рабочая директория (default \".\")\n\n");
+  EXPECT_EQ(r.err, "Error: " + msg +
+                       "\n"
+                       "Usage:\n  tamrosk space create <name> [flags]\n\n"
+                       "Aliases:\n  create, new\n\n"
+                       "Flags:\n"
+                       "  -h, --help          help for create\n"
+                       "      --host string   SSH адрес (default \"127.0.0.1\")\n"
+                       "      --name string   псевдоним сервера (default \"default\")\n"
+                       "      --port uint16   SSH порт (default 22)\n"
+                       "      --user string   SSH пользователь (default \"root\")\n\n"
+                       "Global Flags:\n"
+                       "      --verbose uint8    verbose mode (0-3) (default 1)\n"
+                       "      --workdir string   рабочая директория (default \".\")\n\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ReadFile(sp + "/hosts.yml"), before);
 }

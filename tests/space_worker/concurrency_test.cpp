@@ -163,10 +163,13 @@ class RoleRaceTest : public ConcurrencyTest {
   void expectASerialOrder(const std::string& round) {
     const std::vector<std::string> roles = entries(Path("roles"));
     const std::string play = Read("playbook.yml");
-    const bool createdLast = roles == std::vector<std::string>{"x"} && Snapshot(Path("roles/x")) == roleXSnapshot() &&
+    const bool createdLast = roles == std::vector<std::string>{"x"} &&
+                             Snapshot(Path("roles/x")) == roleXSnapshot() &&
                              play == PlaybookText("  roles:\n    - x\n");
     const bool removedLast = roles.empty() && play == PlaybookText();
-    EXPECT_TRUE(createdLast || removedLast) << round << "\nroles/:\n" << Snapshot(Path("roles")) << "play:\n" << play;
+    EXPECT_TRUE(createdLast || removedLast) << round << "\nroles/:\n"
+                                            << Snapshot(Path("roles")) << "play:\n"
+                                            << play;
   }
   utils::Error create() {
     SpaceWorker w = space_worker::NewSpaceWorker(0, space_);

@@ -122,9 +122,8 @@ TEST_F(HostsTest, HostsAddWritesTheInventoryAndAnEmptyVariablesFile) {
 TEST_F(HostsTest, HostsAddTakesAnyTextAndPort) {
   ASSERT_FALSE(Add("x", "", 0, "").err);
   ASSERT_FALSE(Add("007", "[::1]", 65535, "a\tb").err);
-  EXPECT_EQ(Read("hosts.yml"),
-            HostsText(HostEntry("\"007\"", "'[::1]'", "65535", "\"a\\tb\"") + defaultEntry_ +
-                      HostEntry("x", "\"\"", "0", "\"\"")));
+  EXPECT_EQ(Read("hosts.yml"), HostsText(HostEntry("\"007\"", "'[::1]'", "65535", "\"a\\tb\"") +
+                                         defaultEntry_ + HostEntry("x", "\"\"", "0", "\"\"")));
   EXPECT_EQ(Read("vars/x.vars.yml"), kHeader);
   EXPECT_EQ(Read("vars/007.vars.yml"), kHeader);
   EXPECT_EQ(List().out,

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "space_worker/space_worker.h"
 #include "support/temp_dir.h"
@@ -70,11 +69,16 @@ class InstallTest : public ::testing::Test {
   std::string fakeAnsible(const std::string& path, int status = 0) {
     WriteFile(path,
               "#!/bin/bash\n"
-              "printf '%s\\n' \"$@\" > '" + tmp_ / "args.txt" + "'\n"
-              "/bin/pwd -P > '" + tmp_ / "dir.txt" + "'\n"
-              "read -r line\n"
-              "echo \"child read: $line\"\n"
-              "exit " + std::to_string(status) + "\n");
+              "printf '%s\\n' \"$@\" > '" +
+                  tmp_ / "args.txt" +
+                  "'\n"
+                  "/bin/pwd -P > '" +
+                  tmp_ / "dir.txt" +
+                  "'\n"
+                  "read -r line\n"
+                  "echo \"child read: $line\"\n"
+                  "exit " +
+                  std::to_string(status) + "\n");
     EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
     return path;
   }
@@ -99,14 +103,23 @@ TEST_F(InstallTest, GeneratedCommandLine) {
       {3, "web", {}, bin + " -vvv -i hosts.yml -l web" + tail},
       {4, "web", {}, bin + " -i hosts.yml -l web" + tail},
       {255, "web", {}, bin + " -i hosts.yml -l web" + tail},
-      {0, "web", {"web", "db"},
-       bin + " -i hosts.yml -l web --extra-vars qv_install_web=true --extra-vars qv_install_db=true playbook.yml\n"},
-      {0, "web", {"db", "db"},
-       bin + " -i hosts.yml -l web --extra-vars qv_install_db=true --extra-vars qv_install_db=true playbook.yml\n"},
+      {0,
+       "web",
+       {"web", "db"},
+       bin + " -i hosts.yml -l web --extra-vars qv_install_web=true --extra-vars qv_install_db=true "
+             "playbook.yml\n"},
+      {0,
+       "web",
+       {"db", "db"},
+       bin + " -i hosts.yml -l web --extra-vars qv_install_db=true --extra-vars qv_install_db=true "
+             "playbook.yml\n"},
       // Names go in unchanged, whatever else they hold; an element the shell
       // would split or read as syntax is printed in single quotes.
-      {1, "my host", {"a{b}", "x-y.z,", "{", "#"},
-       bin + " -v -i hosts.yml -l 'my host' --extra-vars 'qv_install_a{b}=true' --extra-vars qv_install_x-y.z,=true"
+      {1,
+       "my host",
+       {"a{b}", "x-y.z,", "{", "#"},
+       bin + " -v -i hosts.yml -l 'my host' --extra-vars 'qv_install_a{b}=true' --extra-vars "
+             "qv_install_x-y.z,=true"
              " --extra-vars 'qv_install_{=true' --extra-vars 'qv_install_#=true' playbook.yml\n"},
   };
   for (const Case& c : cases) {
@@ -146,9 +159,10 @@ TEST_F(InstallTest, DefaultHostIsUsedByteForByte) {
   SpaceWorker w = worker(1);
   Outcome o = runInstall(w, tmp_, true, "", {"db"});
   EXPECT_FALSE(o.error) << o.error.message();
-  EXPECT_EQ(o.out,
-            "[info] Target Host: web\n\n"
-            "/usr/bin/ansible-playbook -i hosts.yml -l 'web\n' --extra-vars qv_install_db=true playbook.yml\n");
+  EXPECT_EQ(
+      o.out,
+      "[info] Target Host: web\n\n"
+      "/usr/bin/ansible-playbook -i hosts.yml -l 'web\n' --extra-vars qv_install_db=true playbook.yml\n");
 }
 
 // --check and --diff stand right before the playbook, in this order, in the
@@ -184,7 +198,8 @@ TEST_F(InstallTest, CheckAndDiffComeRightBeforeThePlaybook) {
     Outcome printed = runInstall(w, tmp_, true, "web", c.roles);
     std::string line = c.tail;
     std::replace(line.begin(), line.end(), '\n', ' ');
-    EXPECT_EQ(printed.out, fake + " -v -i hosts.yml -l web " + line.substr(0, line.size() - 1) + "\n") << name;
+    EXPECT_EQ(printed.out, fake + " -v -i hosts.yml -l web " + line.substr(0, line.size() - 1) + "\n")
+        << name;
   }
 }
 
@@ -201,9 +216,10 @@ TEST_F(InstallTest, LimitWithoutHostPatternIsRefused) {
       WriteFile(space_ + "/default.host.txt", limit);
       Outcome viaDefault = runInstall(w, tmp_, generateOnly, "", {});
       for (const Outcome& o : {viaTarget, viaDefault}) {
-        EXPECT_EQ(o.error.message(), "имя хоста " + utils::Quote(limit) +
-                                         " не называет ни одного хоста: ansible-playbook применил бы плейбук ко "
-                                         "всем хостам инвентаря")
+        EXPECT_EQ(o.error.message(),
+                  "имя хоста " + utils::Quote(limit) +
+                      " не называет ни одного хоста: ansible-playbook применил бы плейбук ко "
+                      "всем хостам инвентаря")
             << utils::Quote(limit);
         EXPECT_EQ(o.out, "") << utils::Quote(limit);
       }
@@ -220,7 +236,8 @@ TEST_F(InstallTest, LimitWithoutHostPatternIsRefused) {
   for (const std::string limit : {"web,db", ",web", "web:", " w ", "\xff"}) {
     Outcome o = runInstall(w, tmp_, false, limit, {});
     EXPECT_FALSE(o.error) << utils::Quote(limit) << o.error.message();
-    EXPECT_EQ(ReadFile(tmp_ / "args.txt"), "-i\nhosts.yml\n-l\n" + limit + "\n--extra-vars\nqv_install=true\nplaybook.yml\n");
+    EXPECT_EQ(ReadFile(tmp_ / "args.txt"),
+              "-i\nhosts.yml\n-l\n" + limit + "\n--extra-vars\nqv_install=true\nplaybook.yml\n");
   }
 }
 
@@ -246,8 +263,9 @@ TEST_F(InstallTest, RunPassesArgumentsDirectoryAndStreams) {
             "-vvv\n-i\nhosts.yml\n-l\nmy host\n--extra-vars\nqv_install_a-b=true\n--extra-vars\n"
             "qv_install_a-b=true\nplaybook.yml\n");
   EXPECT_EQ(ReadFile(tmp_ / "dir.txt"), space_ + "\n");
-  EXPECT_EQ(o.out, "[debug] workDir: " + space_ + "\n[info] Target Host: my host\n[debug] ansible command line: [" +
-                       fake + " -vvv -i hosts.yml -l my host --extra-vars qv_install_a-b=true"
+  EXPECT_EQ(o.out, "[debug] workDir: " + space_ +
+                       "\n[info] Target Host: my host\n[debug] ansible command line: [" + fake +
+                       " -vvv -i hosts.yml -l my host --extra-vars qv_install_a-b=true"
                        " --extra-vars qv_install_a-b=true playbook.yml]\nchild read: typed line\n");
 }
 

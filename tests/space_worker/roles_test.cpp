@@ -178,7 +178,9 @@ TEST_F(RolesTest, CreateRoleRefusesNamesThatCannotStandInAVariableName) {
       {"роль-веб", "\"роль-веб\"", "\"роль_веб\""},
       {"rocket\U0001F680", "\"rocket\U0001F680\"", "\"rocket_\""},
       {"-", "\"-\"", "\"_\""},
-      {"a\xff" "b", "\"a\\xffb\"", "\"a_b\""},
+      {"a\xff"
+       "b",
+       "\"a\\xffb\"", "\"a_b\""},
   };
   const std::string before = Snapshot(tmp_.path());
   for (const auto& c : cases) {
@@ -239,8 +241,7 @@ TEST_F(RolesTest, CreateAndRemoveReadThePlayBeforeTouchingRoles) {
     std::string message;
   } cases[] = {
       {"missing", "", "open " + Path("playbook.yml") + ": no such file or directory"},
-      {"not YAML", "- hosts: all\n  roles: [web\n",
-       "yaml: line 3: did not find expected ',' or ']'"},
+      {"not YAML", "- hosts: all\n  roles: [web\n", "yaml: line 3: did not find expected ',' or ']'"},
       {"wrong type", PlaybookText("  roles: web\n"),
        "yaml: unmarshal errors:\n  line 8: cannot unmarshal !!str `web` into []string"},
   };
@@ -252,7 +253,8 @@ TEST_F(RolesTest, CreateAndRemoveReadThePlayBeforeTouchingRoles) {
     }
     const std::string before = Snapshot(space_);
     for (bool create : {true, false}) {
-      Outcome res = Run(2, [&](SpaceWorker& w) { return create ? w.CreateRole("nginx") : w.RemoveRole("web"); });
+      Outcome res =
+          Run(2, [&](SpaceWorker& w) { return create ? w.CreateRole("nginx") : w.RemoveRole("web"); });
       ASSERT_TRUE(res.err) << c.what;
       EXPECT_EQ(res.err.message(), c.message) << c.what;
       EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n[debug] role name: " + (create ? "nginx" : "web") +
@@ -354,13 +356,16 @@ TEST_F(RolesTest, RemoveRoleTakesOutEveryEntryThatNamesTheRole) {
     std::string left;   // what remains of them
   } cases[] = {
       {"plain, twice", "    - pg\n    - web\n    - pg\n", "    - web\n"},
-      {"mapping forms", "    - role: pg\n      tags: a\n    - web\n    - { role: pg, tags: b }\n    - name: pg\n",
+      {"mapping forms",
+       "    - role: pg\n      tags: a\n    - web\n    - { role: pg, tags: b }\n    - name: pg\n",
        "    - web\n"},
-      {"other mappings between", "    - { role: web, tags: x }\n    - pg\n    - role: app  # kept\n    - role: pg\n",
+      {"other mappings between",
+       "    - { role: web, tags: x }\n    - pg\n    - role: app  # kept\n    - role: pg\n",
        "    - { role: web, tags: x }\n    - role: app  # kept\n"},
-      {"flow list with a comment", "    [pg, web, {role: pg, tags: x}, app]   # c\n", "    [web, app]   # c\n"},
-      {"the mapping of another role after", "    - role: pg\n    - role: pg\n      tags: b\n    - name: web\n",
-       "    - name: web\n"},
+      {"flow list with a comment", "    [pg, web, {role: pg, tags: x}, app]   # c\n",
+       "    [web, app]   # c\n"},
+      {"the mapping of another role after",
+       "    - role: pg\n    - role: pg\n      tags: b\n    - name: web\n", "    - name: web\n"},
   };
   for (const auto& c : cases) {
     Write("playbook.yml", head + c.roles);
@@ -386,35 +391,51 @@ TEST_F(RolesTest, RemoveRoleRefusesARoleStillInUse) {
     std::vector<std::pair<std::string, std::string>> files;  // below roles/
     std::string message;
   } cases[] = {
-      {"a later play by name", first + "- name: DB servers\n  hosts: db\n  roles: [web, pg]\n", {},
+      {"a later play by name",
+       first + "- name: DB servers\n  hosts: db\n  roles: [web, pg]\n",
+       {},
        refused + "её ещё использует плей \"DB servers\" в playbook.yml" + fix},
-      {"a later play by hosts, mapping form", first + "- hosts: db\n  roles:\n    - {role: pg, tags: x}\n", {},
+      {"a later play by hosts, mapping form",
+       first + "- hosts: db\n  roles:\n    - {role: pg, tags: x}\n",
+       {},
        refused + "её ещё использует плей для хостов \"db\" в playbook.yml" + fix},
       {"only a later play, by number; imports not counted",
        "- hosts: all\n  roles: [web]\n- import_playbook: other.yml\n- hosts: ''\n  roles: [web]\n"
        "- roles:\n    - name: pg\n",
-       {}, refused + "её ещё использует плей №3 в playbook.yml" + fix},
-      {"a dependency by name", first, {{"app/meta/main.yml", "dependencies: [common, pg]\n"}},
+       {},
+       refused + "её ещё использует плей №3 в playbook.yml" + fix},
+      {"a dependency by name",
+       first,
+       {{"app/meta/main.yml", "dependencies: [common, pg]\n"}},
        refused + "её ещё использует роль \"app\" (dependencies в её meta/main.yml)" + fix},
       {"dependencies in mapping form, each meta file",
        first,
-       {{"app/meta/main.yaml", "galaxy_info: {author: me}\ndependencies:\n  - role: pg\n    vars: {port: 1}\n"},
+       {{"app/meta/main.yaml",
+         "galaxy_info: {author: me}\ndependencies:\n  - role: pg\n    vars: {port: 1}\n"},
         {"db/meta/main", "dependencies:\n  - name: pg\n"},
         {"zz/meta/main.json", "{\"dependencies\": [{\"role\": \"pg\"}]}\n"}},
        refused +
-           "её ещё используют роль \"app\" (dependencies в её meta/main.yaml), роль \"db\" (dependencies в её "
+           "её ещё используют роль \"app\" (dependencies в её meta/main.yaml), роль \"db\" (dependencies в "
+           "её "
            "meta/main), роль \"zz\" (dependencies в её meta/main.json)" +
            fix},
-      {"a play and a dependency", first + "- name: second\n  hosts: db\n  roles: [pg]\n",
+      {"a play and a dependency",
+       first + "- name: second\n  hosts: db\n  roles: [pg]\n",
        {{"app/meta/main.yml", "dependencies: [pg]\n"}},
        refused +
-           "её ещё используют плей \"second\" в playbook.yml, роль \"app\" (dependencies в её meta/main.yml)" +
+           "её ещё используют плей \"second\" в playbook.yml, роль \"app\" (dependencies в её "
+           "meta/main.yml)" +
            fix},
       // The role cannot be shown to be unused.
-      {"a meta file that does not read", first, {{"app/meta/main.yml", "dependencies: [pg\n"}},
-       refused + "не удалось проверить зависимости роли \"app\" в её meta/main.yml: yaml: line 2: did not find "
-                 "expected ',' or ']'"},
-      {"a dependency of no known form", first, {{"app/meta/main.yml", "dependencies:\n  - {src: x}\n"}},
+      {"a meta file that does not read",
+       first,
+       {{"app/meta/main.yml", "dependencies: [pg\n"}},
+       refused +
+           "не удалось проверить зависимости роли \"app\" в её meta/main.yml: yaml: line 2: did not find "
+           "expected ',' or ']'"},
+      {"a dependency of no known form",
+       first,
+       {{"app/meta/main.yml", "dependencies:\n  - {src: x}\n"}},
        refused + "не удалось проверить зависимости роли \"app\" в её meta/main.yml: yaml: unmarshal errors:\n"
                  "  line 2: cannot unmarshal !!map into string"},
   };
@@ -447,8 +468,10 @@ TEST_F(RolesTest, RemoveRoleRefusesARoleStillInUse) {
 // roles, later plays of other roles, meta files without dependencies.
 TEST_F(RolesTest, RemoveRoleGoesAheadWhenNothingElseUsesTheRole) {
   Write("playbook.yml",
-        "- hosts: all\n  roles: [web, pg]\n- import_playbook: pg.yml\n- name: other\n  hosts: db\n  roles: [web]\n");
-  for (const char* dir : {"roles/pg", "roles/pg/meta", "roles/web", "roles/web/meta", "roles/app", "roles/app/meta"})
+        "- hosts: all\n  roles: [web, pg]\n- import_playbook: pg.yml\n- name: other\n  hosts: db\n  roles: "
+        "[web]\n");
+  for (const char* dir :
+       {"roles/pg", "roles/pg/meta", "roles/web", "roles/web/meta", "roles/app", "roles/app/meta"})
     ASSERT_EQ(::mkdir(Path(dir).c_str(), 0755), 0);
   Write("roles/pg/meta/main.yml", "dependencies: [pg, web]\n");
   Write("roles/web/meta/main.yml", "dependencies: [{role: app}, pgsql, {name: Pg}]\n");
@@ -456,7 +479,8 @@ TEST_F(RolesTest, RemoveRoleGoesAheadWhenNothingElseUsesTheRole) {
   Outcome res = Remove("pg");
   ASSERT_FALSE(res.err) << res.err.message();
   EXPECT_EQ(Read("playbook.yml"),
-            "- hosts: all\n  roles: [web]\n- import_playbook: pg.yml\n- name: other\n  hosts: db\n  roles: [web]\n");
+            "- hosts: all\n  roles: [web]\n- import_playbook: pg.yml\n- name: other\n  hosts: db\n  roles: "
+            "[web]\n");
   EXPECT_FALSE(Exists("roles/pg"));
 }
 
@@ -469,7 +493,8 @@ TEST_F(RolesTest, RemoveRoleChecksThePlayBeforeTheDirectoryGoes) {
   const std::string before = Snapshot(space_);
   Outcome res = Remove("pg", 3);
   ASSERT_TRUE(res.err);
-  EXPECT_EQ(res.err.message(), "yaml: line 4: the role list is an alias in playbook.yml and is not changed through it");
+  EXPECT_EQ(res.err.message(),
+            "yaml: line 4: the role list is an alias in playbook.yml and is not changed through it");
   // clang-format off
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[debug] role name: pg\n"

@@ -14,10 +14,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string cwd;                           // empty: the test's own
-  std::map<std::string, std::string> env;    // added to or replacing the test's environment
-  std::vector<std::string> unsetEnv;         // removed from the environment
-  std::string stdinText;                     // fed to standard input
+  std::string cwd;                         // empty: the test's own
+  std::map<std::string, std::string> env;  // added to or replacing the test's environment
+  std::vector<std::string> unsetEnv;       // removed from the environment
+  std::string stdinText;                   // fed to standard input
 };
 
 // Options that only set the working directory.

@@ -44,7 +44,8 @@ AnsibleInventory build(const std::vector<GroupSpec>& groups, const std::string& 
     const uint32_t g = static_cast<uint32_t>(inv.groups.size());
     index[groups[i].name] = g;
     AnsibleGroup group{groups[i].name, {}, {}, {}, varsOf(*items[1 + i]), 0};
-    std::vector<std::string> parents = groups[i].parents.empty() ? std::vector<std::string>{"all"} : groups[i].parents;
+    std::vector<std::string> parents =
+        groups[i].parents.empty() ? std::vector<std::string>{"all"} : groups[i].parents;
     for (const std::string& p : parents) {
       group.parents.push_back(index.at(p));
       group.depth = std::max(group.depth, inv.groups[index.at(p)].depth + 1);
@@ -94,7 +95,11 @@ TEST(AnsibleInventoryJson, Precedence) {
        {"achild"},
        {"{}"},
        "\"child\""},
-      {"a parent reaches the hosts of its child", {{"p", {}, "{v: parent}"}, {"c", {"p"}, "{}"}}, "{}", {"c"}, {"{}"},
+      {"a parent reaches the hosts of its child",
+       {{"p", {}, "{v: parent}"}, {"c", {"p"}, "{}"}},
+       "{}",
+       {"c"},
+       {"{}"},
        "\"parent\""},
       {"siblings without priority: the later name wins",
        {{"beta", {}, "{v: beta}"}, {"alpha", {}, "{v: alpha}"}},
@@ -109,7 +114,8 @@ TEST(AnsibleInventoryJson, Precedence) {
        {"{}"},
        "\"alpha\""},
       {"a priority written as text counts as its number",
-       {{"beta", {}, "{v: beta, ansible_group_priority: 3}"}, {"alpha", {}, "{v: alpha, ansible_group_priority: '10'}"}},
+       {{"beta", {}, "{v: beta, ansible_group_priority: 3}"},
+        {"alpha", {}, "{v: alpha, ansible_group_priority: '10'}"}},
        "{}",
        {"beta", "alpha"},
        {"{}"},
@@ -121,16 +127,32 @@ TEST(AnsibleInventoryJson, Precedence) {
        {"{}"},
        "\"child\""},
       {"the deeper of two paths sets the depth",
-       {{"a", {}, "{}"}, {"b", {"a"}, "{}"}, {"deep", {"b"}, "{v: deep}"}, {"both", {"a", "deep"}, "{v: both}"},
+       {{"a", {}, "{}"},
+        {"b", {"a"}, "{}"},
+        {"deep", {"b"}, "{v: deep}"},
+        {"both", {"a", "deep"}, "{v: both}"},
         {"zz", {"b"}, "{v: zz}"}},
        "{}",
        {"both", "zz"},
        {"{}"},
        "\"both\""},
-      {"the host over every group", {{"web", {}, "{v: web}"}}, "{v: all}", {"web"}, {"{v: host}"}, "\"host\""},
-      {"two definitions of one host: the later wins", {{"web", {}, "{}"}, {"db", {}, "{}"}}, "{}", {"web", "db"},
-       {"{v: first}", "{v: second}"}, "\"second\""},
-      {"a definition without v keeps the earlier one", {{"web", {}, "{}"}}, "{}", {"web"}, {"{v: first}", "{w: 1}"},
+      {"the host over every group",
+       {{"web", {}, "{v: web}"}},
+       "{v: all}",
+       {"web"},
+       {"{v: host}"},
+       "\"host\""},
+      {"two definitions of one host: the later wins",
+       {{"web", {}, "{}"}, {"db", {}, "{}"}},
+       "{}",
+       {"web", "db"},
+       {"{v: first}", "{v: second}"},
+       "\"second\""},
+      {"a definition without v keeps the earlier one",
+       {{"web", {}, "{}"}},
+       "{}",
+       {"web"},
+       {"{v: first}", "{w: 1}"},
        "\"first\""},
       {"a later value replaces a mapping whole",
        {{"web", {}, "{v: {a: 1}}"}},
@@ -147,7 +169,8 @@ TEST(AnsibleInventoryJson, Precedence) {
 }
 
 TEST(AnsibleInventoryJson, ShapeOfListAndExport) {
-  AnsibleInventory inv = build({{"web", {}, "{tier: front, ansible_group_priority: 2}"}, {"empty", {}, "{}"},
+  AnsibleInventory inv = build({{"web", {}, "{tier: front, ansible_group_priority: 2}"},
+                                {"empty", {}, "{}"},
                                 {"varsonly", {}, "{x: 1}"}},
                                "{a: 1, v: {a: 1}}", {"web"}, {"{v: {b: 2}}"});
   const std::string groups =

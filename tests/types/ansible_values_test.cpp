@@ -85,15 +85,18 @@ TEST(AnsibleValues, CollectionsAsJson) {
       {"x: {}", "{}"},
       {"x: []", "[]"},
       {"x: {b: 1, a: [2, {}], \"\": 3}",
-       "{\n        \"\": 3,\n        \"a\": [\n            2,\n            {}\n        ],\n        \"b\": 1\n    }"},
+       "{\n        \"\": 3,\n        \"a\": [\n            2,\n            {}\n        ],\n        \"b\": "
+       "1\n    }"},
       // Number keys sort by value and print as Python's json does; 1 and
       // true are one key.
       {"x: {10: a, 2: b, 1.5: c, 1: d, true: e}",
-       "{\n        \"1\": \"e\",\n        \"1.5\": \"c\",\n        \"2\": \"b\",\n        \"10\": \"a\"\n    }"},
+       "{\n        \"1\": \"e\",\n        \"1.5\": \"c\",\n        \"2\": \"b\",\n        \"10\": \"a\"\n    "
+       "}"},
       {"x: !!omap [z: 1]", "[\n        [\n            \"z\",\n            1\n        ]\n    ]"},
       // The items of an !unsafe collection: texts marked, collections empty.
       {"x: !unsafe [a, 1, yes, [b], {c: d}]",
-       "[\n        {\n            \"__ansible_unsafe\": \"a\"\n        },\n        1,\n        true,\n        [],\n"
+       "[\n        {\n            \"__ansible_unsafe\": \"a\"\n        },\n        1,\n        true,\n       "
+       " [],\n"
        "        {}\n    ]"},
   };
   for (const auto& c : cases) EXPECT_EQ(json(c.doc), c.json) << c.doc;
@@ -113,14 +116,17 @@ TEST(AnsibleValues, MixedKeysAreReportedUnsortable) {
   std::string out;
   AppendAnsibleJson(out, *d->root, 0, AnsibleJsonOptions{false, &unsortable});
   EXPECT_FALSE(unsortable);
-  EXPECT_EQ(out, "{\n    \"x\": {\n        \"b\": 1,\n        \"a\": {\n            \"d\": 1,\n            \"c\": 2\n"
-                 "        }\n    }\n}");
+  EXPECT_EQ(
+      out,
+      "{\n    \"x\": {\n        \"b\": 1,\n        \"a\": {\n            \"d\": 1,\n            \"c\": 2\n"
+      "        }\n    }\n}");
 }
 
 // The keys of AnsiblePairs, as names, with their values' texts.
 std::string pairs(const yaml::Node& mapping) {
   std::string out;
-  for (const AnsiblePair& p : AnsiblePairs(mapping)) out += AnsibleName(*p.key) + "=" + std::string(p.value->Text()) + " ";
+  for (const AnsiblePair& p : AnsiblePairs(mapping))
+    out += AnsibleName(*p.key) + "=" + std::string(p.value->Text()) + " ";
   return out;
 }
 
@@ -160,9 +166,9 @@ TEST(AnsibleValues, NamesAndWhichAreText) {
     const char* name;
     bool text;
   } cases[] = {
-      {"web1", "web1", true},   {"\"yes\"", "yes", true}, {"10.0.0.1", "10.0.0.1", true},
-      {"yes", "true", false},   {"0x10", "16", false},    {"~", "null", false},
-      {"1.5", "1.5", false},    {"группа", "группа", true}, {"!unsafe 1", "1", true},
+      {"web1", "web1", true}, {"\"yes\"", "yes", true},   {"10.0.0.1", "10.0.0.1", true},
+      {"yes", "true", false}, {"0x10", "16", false},      {"~", "null", false},
+      {"1.5", "1.5", false},  {"группа", "группа", true}, {"!unsafe 1", "1", true},
   };
   for (const auto& c : cases) {
     auto d = parse(std::string(c.key) + ": v\n");

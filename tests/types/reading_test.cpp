@@ -225,17 +225,18 @@ TEST(ReadHosts, MergeKeysGiveTheWinningValueWhole) {
   // Own keys win over merged ones, wherever the merge key stands; of several
   // sources the earlier wins, with what it merges in itself; a host or a
   // table that wins is taken whole, never combined with the loser.
-  auto config = readHosts(kHeader +
-                          "ungrouped:\n"
-                          "  <<: {hosts: {m: {ansible_host: merged}}}\n"
-                          "  hosts:\n"
-                          "    <<: {a: {ansible_host: merged, ansible_user: m}, b: {ansible_port: 7}}\n"
-                          "    a: {ansible_host: own}\n"
-                          "    own:\n"
-                          "      ansible_port: 22\n"
-                          "      <<:\n"
-                          "        - {ansible_user: first, ansible_port: 1, <<: {ansible_host: deep}}\n"
-                          "        - {ansible_user: second, ansible_host: second, ansible_python_interpreter: p}\n");
+  auto config =
+      readHosts(kHeader +
+                "ungrouped:\n"
+                "  <<: {hosts: {m: {ansible_host: merged}}}\n"
+                "  hosts:\n"
+                "    <<: {a: {ansible_host: merged, ansible_user: m}, b: {ansible_port: 7}}\n"
+                "    a: {ansible_host: own}\n"
+                "    own:\n"
+                "      ansible_port: 22\n"
+                "      <<:\n"
+                "        - {ansible_user: first, ansible_port: 1, <<: {ansible_host: deep}}\n"
+                "        - {ansible_user: second, ansible_host: second, ansible_python_interpreter: p}\n");
   ASSERT_TRUE(config) << config.error().message();
   THosts want = {
       {"a", {"own", 0, "", ""}},

@@ -212,7 +212,8 @@ TEST(SpliceHosts, NewHostsTakeTheLayoutOfTheirTable) {
 }
 
 TEST(SpliceHosts, HostsAreMatchedByWhatTheirKeysMean) {
-  const std::string merged = "base: &b {m1: {ansible_host: 10.0.0.1}}\nungrouped:\n  hosts:\n    <<: *b\n    web:\n";
+  const std::string merged =
+      "base: &b {m1: {ansible_host: 10.0.0.1}}\nungrouped:\n  hosts:\n    <<: *b\n    web:\n";
   runCases({
       {"a merged host stays where it comes from", merged, onHosts(add("x")), merged + kXBlock6},
       {"a merged host changed becomes the table's own, at its place", merged, onHosts(add("m1")),
@@ -225,14 +226,17 @@ TEST(SpliceHosts, HostsAreMatchedByWhatTheirKeysMean) {
        "    web:\n"},
       {"a merged host is not removed", merged, onHosts(drop("m1")),
        "ERROR: yaml: host m1 comes into hosts.yml by a merge (<<) and is not removed there"},
-      {"a !!binary name is the name it encodes", "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 1}\n",
-       onHosts(add("abc")),
-       "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_user: deploy, "
+      {"a !!binary name is the name it encodes",
+       "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 1}\n", onHosts(add("abc")),
+       "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_user: "
+       "deploy, "
        "ansible_python_interpreter: /usr/bin/python3}\n"},
-      {"and goes with it", "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 1}\n", onHosts(drop("abc")),
-       "ungrouped:\n  hosts: {}\n"},
-      {"an explicit key without a value ends on its own line", "ungrouped:\n  hosts:\n    ? a\n    web:\n      x: 1\n",
-       onHosts(add("b")), "ungrouped:\n  hosts:\n    ? a\n" + std::string(kXBlock6).replace(4, 1, "b") + "    web:\n      x: 1\n"},
+      {"and goes with it", "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 1}\n",
+       onHosts(drop("abc")), "ungrouped:\n  hosts: {}\n"},
+      {"an explicit key without a value ends on its own line",
+       "ungrouped:\n  hosts:\n    ? a\n    web:\n      x: 1\n", onHosts(add("b")),
+       "ungrouped:\n  hosts:\n    ? a\n" + std::string(kXBlock6).replace(4, 1, "b") +
+           "    web:\n      x: 1\n"},
   });
 }
 
@@ -564,7 +568,8 @@ TEST(SpliceEmptied, TheLastEntryOfEachShape) {
       {"a block list without a comment: the key goes", kPlay + "  roles:\n    - a\n", onPlay(noRoles()),
        kPlay},
       {"a block list with a comment line among its items: the key and the comment stay",
-       kPlay + "  roles:\n    - a\n    # the base\n    - b\n", onPlay(noRoles()), kPlay + "  roles:\n    # the base\n"},
+       kPlay + "  roles:\n    - a\n    # the base\n    - b\n", onPlay(noRoles()),
+       kPlay + "  roles:\n    # the base\n"},
       {"a flow table stays as {} with its comment",
        "ungrouped:\n  hosts: {a: ~, b: ~}  # c\n" + std::string("web: ~\n"),
        onHosts([](THosts& h) { h.clear(); }), "ungrouped:\n  hosts: {}  # c\nweb: ~\n"},

@@ -1,6 +1,7 @@
 #include "utils/process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,8 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -99,15 +98,24 @@ std::string errorOf(const utils::Command& c) { return utils::RunCommand(c).messa
 
 TEST(SignalNameTest, NamesFromTheTable) {
   const std::pair<int, const char*> cases[] = {
-      {SIGHUP, "hangup"},          {SIGINT, "interrupt"},
-      {SIGQUIT, "quit"},           {SIGILL, "illegal instruction"},
-      {SIGTRAP, "trace/breakpoint trap"}, {SIGABRT, "aborted"},
-      {SIGBUS, "bus error"},       {SIGFPE, "floating point exception"},
-      {SIGKILL, "killed"},         {SIGUSR1, "user defined signal 1"},
-      {SIGSEGV, "segmentation fault"}, {SIGUSR2, "user defined signal 2"},
-      {SIGPIPE, "broken pipe"},    {SIGALRM, "alarm clock"},
-      {SIGTERM, "terminated"},     {SIGSYS, "bad system call"},
-      {0, "signal 0"},             {40, "signal 40"},
+      {SIGHUP, "hangup"},
+      {SIGINT, "interrupt"},
+      {SIGQUIT, "quit"},
+      {SIGILL, "illegal instruction"},
+      {SIGTRAP, "trace/breakpoint trap"},
+      {SIGABRT, "aborted"},
+      {SIGBUS, "bus error"},
+      {SIGFPE, "floating point exception"},
+      {SIGKILL, "killed"},
+      {SIGUSR1, "user defined signal 1"},
+      {SIGSEGV, "segmentation fault"},
+      {SIGUSR2, "user defined signal 2"},
+      {SIGPIPE, "broken pipe"},
+      {SIGALRM, "alarm clock"},
+      {SIGTERM, "terminated"},
+      {SIGSYS, "bad system call"},
+      {0, "signal 0"},
+      {40, "signal 40"},
   };
   for (const auto& [sig, name] : cases) EXPECT_EQ(utils::SignalName(sig), name) << sig;
 }
@@ -297,8 +305,7 @@ TEST_F(RunCommandTest, BareNameIsSearchedInPath) {
   for (std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("")}) {
     CwdGuard cwd(tmp_ / "bin");
     EnvGuard path("PATH", value);
-    EXPECT_EQ(errorOf(commandFor("fake", tmp_.path())),
-              "exec: \"fake\": executable file not found in $PATH");
+    EXPECT_EQ(errorOf(commandFor("fake", tmp_.path())), "exec: \"fake\": executable file not found in $PATH");
   }
 }
 
@@ -307,8 +314,7 @@ TEST_F(RunCommandTest, RelativePathResolvesAgainstTheWorkingDirectory) {
   writeScript(tmp_ / "work/fake", "#!/bin/sh\nexit 4\n");
   CwdGuard cwd("/");
   EXPECT_EQ(errorOf(commandFor("./fake", tmp_ / "work")), "exit status 4");
-  EXPECT_EQ(errorOf(commandFor("sub/fake", tmp_ / "work")),
-            "fork/exec sub/fake: no such file or directory");
+  EXPECT_EQ(errorOf(commandFor("sub/fake", tmp_ / "work")), "fork/exec sub/fake: no such file or directory");
 }
 
 // The child gets the argument vector as given (blanks, empty arguments and

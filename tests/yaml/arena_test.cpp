@@ -20,8 +20,8 @@ TEST(Arena, AllocationsKeepTheirBytesAndAlignment) {
   };
   // Sizes around the first block, the largest block and a huge page, and a
   // run of small ones that fills many blocks.
-  std::vector<std::pair<size_t, size_t>> asks = {{1035, 1},    {0, 1},          {1, 1},        {1024, 8},
-                                                 {1025, 8},    {600000, 1},     {3 << 20, 1},  {8, 8},
+  std::vector<std::pair<size_t, size_t>> asks = {{1035, 1},          {0, 1},      {1, 1},       {1024, 8},
+                                                 {1025, 8},          {600000, 1}, {3 << 20, 1}, {8, 8},
                                                  {(2 << 20) + 1, 8}, {524288, 1}, {524289, 1}};
   for (size_t i = 0; i < 50000; ++i) asks.push_back({1 + i % 61, i % 3 ? 8 : 1});
   Arena arena;

@@ -161,7 +161,7 @@ TEST(Style, BytesThatAreNotUtf8AreBinary) {
   Document doc;
   doc.root = doc.NewNode(Kind::Mapping);
   doc.SetChildren(doc.root, {doc.NewScalar("a", Style::Plain), doc.NewScalar(shortBytes),
-                        doc.NewScalar("b", Style::Plain), doc.NewScalar(longBytes)});
+                             doc.NewScalar("b", Style::Plain), doc.NewScalar(longBytes)});
   std::string b64 = EncodeBase64(longBytes);
   ASSERT_EQ(b64.size(), 80u);
   EXPECT_EQ(*Emit(doc.root),
@@ -179,7 +179,9 @@ TEST(Style, AKeyOfTwoLessThanSignsIsQuotedAndStaysAName) {
   ASSERT_TRUE(back) << back.error().message();
   Decoder d(1000);
   std::vector<std::string> pairs;
-  d.ForEachPair((*back)->root, [&](const Node* k, const Node* v) { pairs.push_back(std::string(k->Text()) + "=" + std::string(v->Text())); });
+  d.ForEachPair((*back)->root, [&](const Node* k, const Node* v) {
+    pairs.push_back(std::string(k->Text()) + "=" + std::string(v->Text()));
+  });
   EXPECT_FALSE(d.Finish()) << d.Finish().message();
   EXPECT_EQ(pairs, std::vector<std::string>{"<<=<<"});
 }
@@ -188,10 +190,10 @@ TEST(Style, KeysOverALineOr128BytesAreExplicit) {
   Document doc;
   Node* inner = doc.NewNode(Kind::Mapping);
   doc.SetChildren(inner, {doc.NewScalar("x", Style::Plain), doc.NewScalar("1", Style::Plain),
-                     doc.NewScalar("y", Style::Plain), doc.NewScalar("2", Style::Plain)});
+                          doc.NewScalar("y", Style::Plain), doc.NewScalar("2", Style::Plain)});
   doc.root = doc.NewNode(Kind::Mapping);
-  doc.SetChildren(doc.root, {doc.NewScalar("a\nb"), inner, doc.NewScalar(std::string(60, '\xc3')),
-                        doc.NewScalar("v")});
+  doc.SetChildren(doc.root,
+                  {doc.NewScalar("a\nb"), inner, doc.NewScalar(std::string(60, '\xc3')), doc.NewScalar("v")});
   std::string b64 = EncodeBase64(std::string(60, '\xc3'));
   EXPECT_EQ(*Emit(doc.root), "? |-\n  a\n  b\n: x: 1\n  y: 2\n? !!binary |\n  " + b64.substr(0, 70) + "\n  " +
                                  b64.substr(70) + "\n: v\n");

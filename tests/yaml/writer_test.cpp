@@ -17,7 +17,8 @@ bool same(const Node* a, const Node* b, std::string* why, int depth = 0) {
   b = b->Target();
   if (a->kind != b->kind) return *why = "kind differs at line " + std::to_string(a->line), false;
   if (a->IsScalar()) {
-    if (std::string(a->Text()) != std::string(b->Text())) return *why = "value " + std::string(a->Text()) + " became " + std::string(b->Text()), false;
+    if (std::string(a->Text()) != std::string(b->Text()))
+      return *why = "value " + std::string(a->Text()) + " became " + std::string(b->Text()), false;
     if (Resolve(*a) != Resolve(*b)) return *why = "type of " + std::string(a->Text()) + " changed", false;
     return true;
   }
@@ -73,11 +74,11 @@ TEST(Writer, TagsReadBackAsTheSameTag) {
     const char* written;
   } cases[] = {
       {"!vault x\n", "!vault x\n"},
-      {"!a%11b x\n", "!a%11b x\n"},                 // a control character
-      {"!a%21b x\n", "!a%21b x\n"},                 // "!" would end a handle
+      {"!a%11b x\n", "!a%11b x\n"},                  // a control character
+      {"!a%21b x\n", "!a%21b x\n"},                  // "!" would end a handle
       {"!%C3%A9t%C3%A9 x\n", "!%C3%A9t%C3%A9 x\n"},  // letters outside ASCII
-      {"!a%2Cb%5B%5D x\n", "!a%2Cb%5B%5D x\n"},     // flow indicators
-      {"!a%20b%25 x\n", "!a%20b%25 x\n"},           // blank and percent
+      {"!a%2Cb%5B%5D x\n", "!a%2Cb%5B%5D x\n"},      // flow indicators
+      {"!a%20b%25 x\n", "!a%20b%25 x\n"},            // blank and percent
       {"!!str%2Cx x\n", "!!str%2Cx x\n"},
       {"!<tag:x.org,2000:a%20b!> x\n", "!<tag:x.org,2000:a%20b!> x\n"},
       {"- ! x\n", "- ! x\n"},
