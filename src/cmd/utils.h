@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "space_worker/space_worker.h"
 #include "types/hosts.h"
+#include "types/inventory_view.h"
 #include "utils/error.h"
 
 namespace cmd {

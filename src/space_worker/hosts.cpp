@@ -15,6 +15,7 @@
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
 #include "types/ansible_json.h"
+#include "types/inventory_view.h"
 #include "types/yaml_utils.h"
 #include "utils/console.h"
 #include "utils/filesystem.h"
@@ -43,6 +44,7 @@ utils::Result<utils::DirLock> rewriteHosts(
   log.Trace("try read hosts.yml");
   auto config = types::ReadHosts(workDir);
   if (!config) return config.error();
+  if (auto err = types::AnsibleRefusal(*config)) return err;
   if (!lock) return lock.error();
   std::optional<types::TGroupChange> groups;
   if (auto err = change(*config, groups)) return err;
@@ -85,6 +87,15 @@ utils::Error checkNotGroup(const types::tHostsConfig& config, const std::string&
   return {};
 }
 
+// A host that Ansible has only through a range, a port in the key or a
+// text value of hosts cannot be cut out of that key in place.
+utils::Error checkOwnKey(const types::tHostsConfig& config, const std::string& name) {
+  if (!types::HostOnlyInPattern(config, name)) return {};
+  return utils::Error("Хост " + utils::Quote(name) +
+                      " задан в hosts.yml не своим ключом (диапазоном, с портом в имени или текстом вместо "
+                      "таблицы hosts), и изменить его отдельно нельзя: поправьте этот ключ в hosts.yml");
+}
+
 }  // namespace
 
 utils::Error SpaceWorker::ListHosts(const std::string& group) {
@@ -96,10 +107,8 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
   std::vector<std::string_view> members;
   if (!group.empty()) {
     bool found = false;
-    auto inGroup = types::GroupMembers(*inventory, group, &found);
-    if (!inGroup) return inGroup.error();
+    members = types::GroupMembers(*inventory, group, &found);
     if (!found) return utils::Error("Группы " + utils::Quote(group) + " нет в hosts.yml");
-    members = std::move(*inGroup);
   }
   Log.Trace("try read default.host.txt");
   auto defaultHost = utils::ReadStringFile(utils::JoinPath(WorkDir, kDefaultHostFile));
@@ -167,6 +176,7 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
       Log, WorkDir,
       [&](types::tHostsConfig& config, std::optional<types::TGroupChange>& change) -> utils::Error {
         if (auto err = checkNotGroup(config, name)) return err;
+        if (auto err = checkOwnKey(config, name)) return err;
         if (inGroups) {
           for (const std::string& g : groups) {
             if (auto err = checkJoinGroup(config, name, g)) return err;
@@ -204,6 +214,7 @@ utils::Error SpaceWorker::HostRemove(const std::string& name, const std::vector<
   auto lock = rewriteHosts(
       Log, WorkDir,
       [&](types::tHostsConfig& config, std::optional<types::TGroupChange>& change) -> utils::Error {
+        if (auto err = checkOwnKey(config, name)) return err;
         if (!config.Ungrouped.Hosts.count(name) && !config.Grouped.count(name))
           return utils::Error("Хоста " + utils::Quote(name) + " нет в hosts.yml: удалять нечего");
         Log.Trace("remove host from hosts.yml");

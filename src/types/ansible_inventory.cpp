@@ -25,18 +25,28 @@ constexpr std::string_view kRefused = "Ansible не примет hosts.yml ка�
 
 // Host names to their places in the host list: open addressing over the
 // places alone, so that a large inventory pays four bytes a slot and no copy
-// of a name.
+// of a name. The slots stay with the inventory built, for lookups by name.
+constexpr uint32_t kMissing = UINT32_MAX;
+
+size_t slotOf(const std::vector<uint32_t>& slots, std::string_view name) {
+  return std::hash<std::string_view>{}(name) & (slots.size() - 1);
+}
+
+uint32_t findHost(const std::vector<uint32_t>& slots, const std::vector<AnsibleHost>& hosts,
+                  std::string_view name) {
+  if (slots.empty()) return kMissing;
+  for (size_t i = slotOf(slots, name);; i = (i + 1) & (slots.size() - 1)) {
+    if (slots[i] == kMissing || hosts[slots[i]].name == name) return slots[i];
+  }
+}
+
 class HostIndex {
  public:
-  explicit HostIndex(const std::vector<AnsibleHost>& hosts) : hosts_(hosts) {}
+  HostIndex(const std::vector<AnsibleHost>& hosts, std::vector<uint32_t>& slots)
+      : hosts_(hosts), slots_(slots) {}
 
   // The place of name, or kMissing.
-  uint32_t Find(std::string_view name) const {
-    if (slots_.empty()) return kMissing;
-    for (size_t i = slot(name);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == kMissing || hosts_[slots_[i]].name == name) return slots_[i];
-    }
-  }
+  uint32_t Find(std::string_view name) const { return findHost(slots_, hosts_, name); }
   // Records that the host at place is called by its name, which is not in
   // the index yet.
   void Add(uint32_t place) {
@@ -45,14 +55,9 @@ class HostIndex {
     ++count_;
   }
 
-  static constexpr uint32_t kMissing = UINT32_MAX;
-
  private:
-  size_t slot(std::string_view name) const {
-    return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
-  }
   void put(uint32_t place) {
-    size_t i = slot(hosts_[place].name);
+    size_t i = slotOf(slots_, hosts_[place].name);
     while (slots_[i] != kMissing) i = (i + 1) & (slots_.size() - 1);
     slots_[i] = place;
   }
@@ -65,7 +70,7 @@ class HostIndex {
   }
 
   const std::vector<AnsibleHost>& hosts_;
-  std::vector<uint32_t> slots_;
+  std::vector<uint32_t>& slots_;
   size_t count_ = 0;
 };
 
@@ -222,7 +227,8 @@ utils::Error expandRanges(std::string_view text, std::string prefix, std::vector
 
 class Builder {
  public:
-  explicit Builder(std::shared_ptr<const yaml::Document> document) : hostAt_(inv_.hosts) {
+  Builder(std::shared_ptr<const yaml::Document> document, bool emptyDocument)
+      : hostAt_(inv_.hosts, inv_.hostSlots), emptyDocument_(emptyDocument) {
     inv_.document = std::move(document);
     made_ = std::make_shared<yaml::Document>();
     inv_.made = made_;
@@ -236,14 +242,23 @@ class Builder {
     const yaml::Node* root = inv_.document->root;
     // A file without a document is an empty inventory to Ansible (its INI
     // reader takes it); "---" alone is an empty document, which it refuses.
-    if (root == nullptr) {
+    // What Ansible's YAML reader refuses, before any group is read.
+    if (auto err = secondDocument()) return err;
+    if (root == nullptr || (emptyDocument_ && isNull(*root))) {
       if (auto err = reconcile()) return err;
       return std::move(inv_);
     }
+    if (auto err = CheckAnsibleValues(*root)) return err;
     if (isNull(*root)) return utils::Error(std::string(kRefused) + "в файле нет ни одной группы");
     if (!root->Target()->IsMapping())
       return refuse(*root, "вместо групп (отображения) в начале файла " + kindOf(*root));
     for (const AnsiblePair& pair : AnsiblePairs(*root)) {
+      // Ansible's YAML inventory leaves a file with this key to the source
+      // it configures, and reads no group of it.
+      if (isText(*pair.key) && AnsibleName(*pair.key) == "plugin")
+        return refuse(*pair.key,
+                      "ключ plugin в начале файла делает его настройкой другого источника инвентаря, "
+                      "а не инвентарём");
       auto group = groupName(*pair.key);
       if (!group) return group.error();
       uint32_t at = 0;
@@ -254,6 +269,17 @@ class Builder {
   }
 
  private:
+  // Ansible reads one document; a second one, even an empty one, fails its
+  // read. What follows the first document's end stays as text in the
+  // document read.
+  utils::Error secondDocument() const {
+    const std::string& rest = inv_.document->trailing;
+    if (rest.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+    auto next = yaml::Parse(rest);
+    if (next && (*next)->root == nullptr) return {};
+    return utils::Error(std::string(kRefused) + "в файле больше одного документа YAML");
+  }
+
   static std::string kindOf(const yaml::Node& node) {
     const yaml::Node& n = *node.Target();
     if (n.IsSequence()) return "список";
@@ -323,6 +349,7 @@ class Builder {
   void join(uint32_t host, uint32_t group) {
     std::vector<uint32_t>& groups = inv_.hosts[host].groups;
     if (std::find(groups.begin(), groups.end(), group) != groups.end()) return;
+    if (groups.empty() && inv_.hosts[host].first == UINT32_MAX) inv_.hosts[host].first = group;
     groups.push_back(group);
     inv_.groups[group].hosts.push_back(host);
   }
@@ -418,20 +445,38 @@ class Builder {
         return refuse(key, "имя хоста " + utils::Quote(text) + ": " + err.message());
       }
       for (std::string& name : names) {
+        // Ansible sets a variable of a name on the group of that name where
+        // there is one already: the host's variables become the group's,
+        // which every member gets.
+        auto named = groupAt_.find(name);
+        std::vector<AnsibleVar>* groupVars =
+            named != groupAt_.end() ? &inv_.groups[named->second].vars : nullptr;
         uint32_t host = hostAt_.Find(name);
-        if (host == HostIndex::kMissing) {
+        if (host == kMissing) {
           host = static_cast<uint32_t>(inv_.hosts.size());
           inv_.hosts.emplace_back();
           inv_.hosts.back().name = std::move(name);
           hostAt_.Add(host);
-          // A port in the name counts only where the host first appears.
+          // A port in the name counts only where the host first appears;
+          // it goes to the host whatever its name.
           if (!pattern.port.empty()) inv_.hosts[host].definitions.push_back(portMapping(pattern.port));
         }
         join(host, group);
-        if (value.IsMapping()) inv_.hosts[host].definitions.push_back(&value);
+        if (value.IsMapping()) define(host, groupVars, &value);
       }
     }
     return {};
+  }
+
+  // A definition of a host's variables: the host's own, or those of the
+  // group of its name where one stands.
+  void define(uint32_t host, std::vector<AnsibleVar>* groupVars, const yaml::Node* mapping) {
+    if (groupVars == nullptr) {
+      inv_.hosts[host].definitions.push_back(mapping);
+      return;
+    }
+    for (const AnsiblePair& pair : AnsiblePairs(*mapping))
+      groupVars->push_back({AnsibleName(*pair.key), pair.value, pair.key});
   }
 
   // Whether Ansible takes value for a host without variables: whatever
@@ -484,6 +529,17 @@ class Builder {
         groups.erase(std::find(groups.begin(), groups.end(), kUngrouped));
         left = true;
       } else if (!inUngrouped && !inOther) {
+        // Ansible puts the name under ungrouped, and a group of that name
+        // is found first: the group becomes ungrouped's child instead.
+        if (auto named = groupAt_.find(inv_.hosts[h].name); named != groupAt_.end()) {
+          std::vector<uint32_t>& children = ungrouped.children;
+          if (named->second != kUngrouped && named->second != kAll &&
+              std::find(children.begin(), children.end(), named->second) == children.end()) {
+            children.push_back(named->second);
+            inv_.groups[named->second].parents.push_back(kUngrouped);
+          }
+          continue;
+        }
         groups.push_back(kUngrouped);
         ungrouped.hosts.push_back(h);
       }
@@ -517,6 +573,7 @@ class Builder {
 
   AnsibleInventory inv_;
   HostIndex hostAt_;
+  bool emptyDocument_;
   std::unordered_map<std::string, uint32_t> groupAt_;
   std::shared_ptr<yaml::Document> made_;
   std::string json_;
@@ -553,8 +610,9 @@ std::vector<AnsibleVar> HostVars(const AnsibleHost& host) {
   return vars;
 }
 
-utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document) {
-  return Builder(std::move(document)).Build();
+utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document,
+                                                      bool emptyDocument) {
+  return Builder(std::move(document), emptyDocument).Build();
 }
 
 utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir) {
@@ -563,11 +621,54 @@ utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir) {
   return BuildAnsibleInventory(std::move(*doc));
 }
 
+std::vector<std::string> AnsibleHostNamesOf(std::string_view key) {
+  const HostPattern pattern = splitPort(key);
+  std::vector<std::string> names;
+  if (pattern.name.find('[') == std::string_view::npos) {
+    names.emplace_back(pattern.name);
+  } else if (expandRanges(pattern.name, {}, names)) {
+    names.clear();
+  }
+  return names;
+}
+
+uint32_t FindAnsibleHost(const AnsibleInventory& inventory, std::string_view name) {
+  return findHost(inventory.hostSlots, inventory.hosts, name);
+}
+
 int FindAnsibleGroup(const AnsibleInventory& inventory, std::string_view name) {
   for (size_t g = 0; g < inventory.groups.size(); ++g) {
     if (inventory.groups[g].name == name) return static_cast<int>(g);
   }
   return -1;
+}
+
+std::vector<uint32_t> AnsibleGroupHosts(const AnsibleInventory& inventory, uint32_t group) {
+  std::vector<uint32_t> out;
+  if (group == kAll) {
+    for (uint32_t h = 0; h < inventory.hosts.size(); ++h) {
+      if (AnsibleHostStands(inventory.hosts[h])) out.push_back(h);
+    }
+    return out;
+  }
+  std::vector<bool> seenHost(inventory.hosts.size()), seenGroup(inventory.groups.size());
+  // The group's own hosts, then each child's, depth first.
+  std::vector<uint32_t> todo{group};
+  while (!todo.empty()) {
+    const uint32_t g = todo.back();
+    todo.pop_back();
+    if (seenGroup[g]) continue;
+    seenGroup[g] = true;
+    for (uint32_t h : inventory.groups[g].hosts) {
+      if (!seenHost[h]) {
+        seenHost[h] = true;
+        out.push_back(h);
+      }
+    }
+    const std::vector<uint32_t>& children = inventory.groups[g].children;
+    for (auto c = children.rbegin(); c != children.rend(); ++c) todo.push_back(*c);
+  }
+  return out;
 }
 
 std::string AnsibleGraph(const AnsibleInventory& inventory, uint32_t group) {

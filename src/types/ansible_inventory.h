@@ -43,6 +43,10 @@ struct AnsibleHost {
   // not variables: a large inventory has several variables a host, and a
   // list of them per host would cost more than the document itself.
   std::vector<const yaml::Node*> definitions;
+  // The group it joined first, in the order Ansible reads the file
+  // (ungrouped for the top-level ungrouped table, all for all's own hosts),
+  // whatever Ansible settles after.
+  uint32_t first = UINT32_MAX;
 };
 
 struct AnsibleInventory {
@@ -54,6 +58,8 @@ struct AnsibleInventory {
   // What Ansible warns about and passes over (a group that is no mapping,
   // an unknown key in a group), in Russian, without the "[warning] " prefix.
   std::vector<std::string> warnings;
+  // The hosts by name, for FindAnsibleHost.
+  std::vector<uint32_t> hostSlots;
 };
 
 // The variables of host's definitions, in document order; of a name set
@@ -61,13 +67,39 @@ struct AnsibleInventory {
 std::vector<AnsibleVar> HostVars(const AnsibleHost& host);
 
 // Reads hosts.yml of dir as Ansible's YAML inventory reader does. A file
-// that reader would not take is an error, never an empty inventory.
+// that reader would not take is an error, never an empty inventory: a value
+// its YAML reader refuses, a second document, a top-level plugin key (a
+// configuration of another inventory source), a loop of children, a name
+// that is no text. Every view of the inventory and every edit goes through
+// this one judgement, so that none of them takes a file Ansible refuses.
 utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir);
-// The same over a document already parsed.
-utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document);
+// The same over a document already parsed. emptyDocument takes an empty
+// document ("---" alone, or the YAML header the tool writes) as the empty
+// inventory instead of refusing it as Ansible does: the record of the
+// inventory reads it as an empty host table, which its edits fill.
+utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document,
+                                                      bool emptyDocument = false);
+
+// The hosts a key of a host table gives Ansible: the text with a port
+// taken off ("web:2222") and its ranges expanded ("web[1:3]"). Empty for a
+// key whose range Ansible refuses.
+std::vector<std::string> AnsibleHostNamesOf(std::string_view key);
+
+// The index of the host called name, or UINT32_MAX.
+uint32_t FindAnsibleHost(const AnsibleInventory& inventory, std::string_view name);
 
 // The index of the group called name, or -1.
 int FindAnsibleGroup(const AnsibleInventory& inventory, std::string_view name);
+
+// Whether Ansible has the host once the file is read: a host left in no
+// group (one of an ungrouped that stands under another group, and in no
+// other group) is in no pattern, no graph and no play.
+inline bool AnsibleHostStands(const AnsibleHost& host) { return !host.groups.empty(); }
+
+// The hosts Ansible counts in the group at index group: its own and those of
+// its descendants through children, each once, in the order Ansible lists
+// the group's hosts; every host that stands for all.
+std::vector<uint32_t> AnsibleGroupHosts(const AnsibleInventory& inventory, uint32_t group);
 
 // The text of `ansible-inventory --graph` for the group at index group
 // (0 for all): the group, its children depth first, then its own hosts;

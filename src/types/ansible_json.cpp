@@ -533,9 +533,6 @@ class Printer {
 
 utils::Error WriteAnsibleInventoryJson(const AnsibleInventory& inventory, bool exported,
                                        const std::function<void(std::string_view)>& write) {
-  if (inventory.document && inventory.document->root) {
-    if (auto err = CheckAnsibleValues(*inventory.document->root)) return err;
-  }
   Printer printer(inventory, exported);
   if (auto err = printer.Prepare()) return err;
   printer.Print(write);

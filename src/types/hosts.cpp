@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "types/fields.h"
+#include "types/host_record.h"
+#include "types/inventory_judge.h"
+#include "types/inventory_view.h"
 #include "types/yaml_utils.h"
 #include "utils/filesystem.h"
 #include "utils/path.h"
+#include "utils/quote.h"
 #include "yaml/decoder.h"
 #include "yaml/edit.h"
 #include "yaml/natural_order.h"
@@ -28,49 +32,6 @@ namespace {
 
 constexpr std::string_view kHostsFile = "hosts.yml";
 constexpr std::string_view kUngrouped = "ungrouped", kHosts = "hosts";
-constexpr std::string_view kHost = "ansible_host", kPort = "ansible_port", kUser = "ansible_user",
-                           kInterpreter = "ansible_python_interpreter";
-
-// The four fields of a host, as bits of a set.
-constexpr unsigned kFieldHost = 1, kFieldPort = 2, kFieldUser = 4, kFieldInterpreter = 8, kAllFields = 15;
-
-// Decodes a host's fields into out and returns the set of those it sets.
-unsigned decodeHost(yaml::Decoder& d, const yaml::Node* node, THostProps* out) {
-  const yaml::Node* n = d.Visit(node);
-  if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.THostProps")) return 0;
-  unsigned held = 0;
-  d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
-    std::string_view k = KeyName(key);
-    if (k == kHost) {
-      d.Text(value, &out->Host);
-      held |= kFieldHost;
-    } else if (k == kPort) {
-      d.Uint16(value, &out->Port);
-      held |= kFieldPort;
-    } else if (k == kUser) {
-      d.Text(value, &out->User);
-      held |= kFieldUser;
-    } else if (k == kInterpreter) {
-      d.Text(value, &out->Interpreter);
-      held |= kFieldInterpreter;
-    }
-  });
-  return held;
-}
-
-// The fields in which a and b differ.
-unsigned differing(const THostProps& a, const THostProps& b) {
-  return (a.Host != b.Host ? kFieldHost : 0) | (a.Port != b.Port ? kFieldPort : 0) |
-         (a.User != b.User ? kFieldUser : 0) | (a.Interpreter != b.Interpreter ? kFieldInterpreter : 0);
-}
-
-// to with the fields of from that fields names.
-void setFields(THostProps* to, const THostProps& from, unsigned fields) {
-  if (fields & kFieldHost) to->Host = from.Host;
-  if (fields & kFieldPort) to->Port = from.Port;
-  if (fields & kFieldUser) to->User = from.User;
-  if (fields & kFieldInterpreter) to->Interpreter = from.Interpreter;
-}
 
 // Calls fn for each host entry of the table (merged entries first, as the
 // decoder gives them), passing over entries with a null key.
@@ -89,7 +50,7 @@ void decodeHosts(yaml::Decoder& d, const yaml::Node* node, THosts* out) {
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.THosts")) return;
   forEachHost(d, n, [&](std::string name, const yaml::Node*, const yaml::Node* value) {
     THostProps props;
-    decodeHost(d, value, &props);
+    DecodeHostFields(d, value, &props);
     // Tables are mostly in order: the hint makes each insert cheap then. A
     // repeated name (reported already) takes the later value.
     out->insert_or_assign(out->end(), std::move(name), std::move(props));
@@ -171,12 +132,6 @@ std::optional<std::string_view> hostKey(const yaml::Node* key, std::deque<std::s
   return std::string_view(store.emplace_back(std::move(name)));
 }
 
-// Whether Ansible takes a key with this value as a group.
-bool groupValue(const yaml::Node* value) {
-  const yaml::Node* v = value->Target();
-  return v->IsMapping() || yaml::Decoder::IsNull(v);
-}
-
 template <typename Name>
 KeyNames keyNames(const yaml::Node* map, Name name) {
   KeyNames out(map->Pairs());
@@ -201,13 +156,14 @@ class GroupWalker {
     for (size_t i = 0; i < root->Pairs(); ++i) {
       const std::string_view name = KeyName(root->Key(i));
       if (name.empty() || yaml::Decoder::IsMergeKey(root->Key(i))) continue;
-      if (groupValue(root->Value(i))) names.emplace(name);
       occurrences.push_back({name, root, i, root->Value(i)->IsAlias(), over[i]});
       if (utils::Error err = group(name, root->Value(i), 0, false, over[i])) return err;
     }
     if (modelTable != nullptr)
       modelNames = keyNames(modelTable, [&](const yaml::Node* k) { return hostKey(k, store); });
-    return cycle();
+    // A loop of children never reaches here: Ansible's reading of the file
+    // refuses it before any record is made of it.
+    return {};
   }
 
   std::vector<Definition> defs;  // outside the model's table, in the order read
@@ -218,9 +174,6 @@ class GroupWalker {
   size_t modelAt = 0;
   bool modelViaAlias = false;
   KeyNames modelNames;  // the host names of its pairs
-  // Every group name met: Ansible skips a key whose value is neither a
-  // mapping nor null ("odd: 3"), which names no group then.
-  std::set<std::string> names;
   // Every place a group is named, in the order read: a top-level key or a
   // key of some children.
   struct Occurrence {
@@ -241,8 +194,8 @@ class GroupWalker {
  private:
   utils::Error group(std::string_view name, const yaml::Node* node, int depth, bool via, bool shadowed) {
     if (depth > kMaxGroupDepth)
-      return utils::Error("yaml: hosts.yml: groups nested deeper than " + std::to_string(kMaxGroupDepth) +
-                          " levels through children (group " + std::string(name) + ")");
+      return utils::Error("Группы hosts.yml вложены через children глубже " + std::to_string(kMaxGroupDepth) +
+                          " уровней (группа " + utils::Quote(name) + "): такой файл не меняется на месте");
     const yaml::Node* n = node->Target();
     via = via || node->IsAlias();
     if (!n->IsMapping()) return {};
@@ -272,7 +225,6 @@ class GroupWalker {
         for (size_t j = 0; j < value->Pairs(); ++j) {
           const std::string_view child = KeyName(value->Key(j));
           if (child.empty() || yaml::Decoder::IsMergeKey(value->Key(j))) continue;
-          if (groupValue(value->Value(j))) names.emplace(child);
           children_[name].push_back(child);
           occurrences.push_back(
               {child, value, j, valueVia || value->Value(j)->IsAlias(), valueShadowed || repeated[j]});
@@ -280,40 +232,6 @@ class GroupWalker {
                   group(child, value->Value(j), depth + 1, valueVia, valueShadowed || repeated[j]))
             return err;
         }
-      }
-    }
-    return {};
-  }
-
-  // A group that is its own descendant is no inventory Ansible can read.
-  utils::Error cycle() {
-    std::unordered_map<std::string_view, int> state;  // 1 on the path, 2 done
-    std::vector<std::string_view> path;
-    std::function<utils::Error(std::string_view)> visit = [&](std::string_view g) -> utils::Error {
-      state[g] = 1;
-      path.push_back(g);
-      for (std::string_view c : children_[g]) {
-        if (state[c] == 1) {
-          std::string chain;
-          for (auto it = std::find(path.begin(), path.end(), c); it != path.end(); ++it)
-            chain += std::string(*it) + " -> ";
-          return utils::Error("yaml: hosts.yml: group " + std::string(c) +
-                              " is its own descendant through children (" + chain + std::string(c) + ")");
-        }
-        if (state[c] == 0) {
-          if (utils::Error err = visit(c)) return err;
-        }
-      }
-      path.pop_back();
-      state[g] = 2;
-      return {};
-    };
-    std::vector<std::string_view> groups;
-    for (const auto& entry : children_) groups.push_back(entry.first);
-    std::sort(groups.begin(), groups.end());
-    for (std::string_view g : groups) {
-      if (state[g] == 0) {
-        if (utils::Error err = visit(g)) return err;
       }
     }
     return {};
@@ -409,14 +327,14 @@ unsigned placeFields(yaml::Decoder& d, const Place& place, THostProps* out) {
   out->Port = 0;
   out->User.clear();
   out->Interpreter.clear();
-  return decodeHost(d, place.table->Value(place.pair), out);
+  return DecodeHostFields(d, place.table->Value(place.pair), out);
 }
 
 // A host's fields as Ansible ends up with them: each as the last
 // definition that sets it has it.
 THostProps hostFields(yaml::Decoder& d, const HostIndex& index, const HostIndex::Host& host) {
   THostProps props, one;
-  for (const Place& place : index.PlacesOf(host)) setFields(&props, one, placeFields(d, place, &one));
+  for (const Place& place : index.PlacesOf(host)) SetFields(&props, one, placeFields(d, place, &one));
   return props;
 }
 
@@ -441,16 +359,13 @@ std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, cons
 }  // namespace
 
 struct HostsSource {
-  explicit HostsSource(std::shared_ptr<const yaml::Document> read)
-      : doc(std::move(read)), fields(yaml::Decoder::BudgetFor(*doc)) {}
+  explicit HostsSource(std::shared_ptr<const yaml::Document> read) : doc(std::move(read)) {}
 
   std::shared_ptr<const yaml::Document> doc;
-  GroupWalker walk;  // of doc's groups, done once for every question of the record
-  HostIndex index;   // of walk
-  // Reads the fields of the hosts outside the model's table when they are
-  // asked for: one decoder bounds the work of all of them, as one read
-  // would.
-  mutable yaml::Decoder fields;
+  GroupWalker walk;      // of doc's groups, done once for every question of the record
+  HostIndex index;       // of walk
+  TInventory view;       // Ansible's view of doc, which every edit is judged by
+  utils::Error refusal;  // why Ansible refuses doc, where it does; view is empty then
 };
 
 namespace {
@@ -484,9 +399,9 @@ yaml::Node* fieldKey(yaml::Document& out, std::string_view key) {
 
 yaml::Node* fullHost(yaml::Document& out, const THostProps& p) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  out.SetChildren(map, {fieldKey(out, kHost), TextNode(out, p.Host), fieldKey(out, kPort),
-                        PortNode(out, p.Port), fieldKey(out, kUser), TextNode(out, p.User),
-                        fieldKey(out, kInterpreter), TextNode(out, p.Interpreter)});
+  out.SetChildren(map, {fieldKey(out, kHostVar), TextNode(out, p.Host), fieldKey(out, kPortVar),
+                        PortNode(out, p.Port), fieldKey(out, kUserVar), TextNode(out, p.User),
+                        fieldKey(out, kInterpreterVar), TextNode(out, p.Interpreter)});
   return map;
 }
 
@@ -498,10 +413,10 @@ yaml::Node* hostFields(yaml::Document& out, const THostProps& p, unsigned fields
     out.AddChild(map, fieldKey(out, key));
     out.AddChild(map, value);
   };
-  if (fields & kFieldHost) add(kHost, TextNode(out, p.Host));
-  if (fields & kFieldPort) add(kPort, PortNode(out, p.Port));
-  if (fields & kFieldUser) add(kUser, TextNode(out, p.User));
-  if (fields & kFieldInterpreter) add(kInterpreter, TextNode(out, p.Interpreter));
+  if (fields & kFieldHost) add(kHostVar, TextNode(out, p.Host));
+  if (fields & kFieldPort) add(kPortVar, PortNode(out, p.Port));
+  if (fields & kFieldUser) add(kUserVar, TextNode(out, p.User));
+  if (fields & kFieldInterpreter) add(kInterpreterVar, TextNode(out, p.Interpreter));
   return map;
 }
 
@@ -626,8 +541,8 @@ class HostsSplice {
       for (size_t k = 0; k < defs.size(); ++k) {
         const Place& place = defs[k];
         const bool model = place.def == kModelDef;
-        const unsigned fields =
-            (sets[k].first & differing(sets[k].second, host.Props)) | (k == 0 ? kAllFields & ~heldByAny : 0u);
+        const unsigned fields = (sets[k].first & DifferingFields(sets[k].second, host.Props)) |
+                                (k == 0 ? kAllFields & ~heldByAny : 0u);
         // An entry of the model's table that the record drops goes with the
         // table's own changes.
         if (fields == 0 || (model && hosts_.count(name) == 0)) continue;
@@ -641,7 +556,7 @@ class HostsSplice {
         if (model) {
           // The model's own entry changes with it.
           auto [entry, fresh] = modelChanges_.try_emplace(name, hosts_.at(name));
-          setFields(&entry->second, host.Props, fields);
+          SetFields(&entry->second, host.Props, fields);
         }
       }
     }
@@ -759,12 +674,13 @@ class HostsSplice {
         continue;
       }
       THostProps was;
-      decodeHost(d, table->Value(mine->pair), &was);
+      DecodeHostFields(d, table->Value(mine->pair), &was);
       if (!(was == entry.second)) {
         // An entry without fields gets all four, as the writer's new host.
         const yaml::Node* value = table->Value(mine->pair);
-        const unsigned fields =
-            yaml::Decoder::IsNull(value) || value->Pairs() == 0 ? kAllFields : differing(was, entry.second);
+        const unsigned fields = yaml::Decoder::IsNull(value) || value->Pairs() == 0
+                                    ? kAllFields
+                                    : DifferingFields(was, entry.second);
         if (utils::Error err = updateHost(table, mine->pair, entry.second, fields)) return err;
       }
     }
@@ -806,10 +722,10 @@ class HostsSplice {
       yaml::Node* value;
     };
     const Change fields[] = {
-        {kHost, (changed & kFieldHost) != 0, TextNode(out_, now.Host)},
-        {kPort, (changed & kFieldPort) != 0, PortNode(out_, now.Port)},
-        {kUser, (changed & kFieldUser) != 0, TextNode(out_, now.User)},
-        {kInterpreter, (changed & kFieldInterpreter) != 0, TextNode(out_, now.Interpreter)},
+        {kHostVar, (changed & kFieldHost) != 0, TextNode(out_, now.Host)},
+        {kPortVar, (changed & kFieldPort) != 0, PortNode(out_, now.Port)},
+        {kUserVar, (changed & kFieldUser) != 0, TextNode(out_, now.User)},
+        {kInterpreterVar, (changed & kFieldInterpreter) != 0, TextNode(out_, now.Interpreter)},
     };
     for (const Change& f : fields) {
       if (!f.changed) continue;
@@ -832,14 +748,13 @@ class HostsSplice {
 
 // Reads what every record of doc needs: the model's table, strictly, and
 // the walk of the groups with its index.
-utils::Error readParts(const yaml::Document& doc, GroupWalker& walk, HostIndex& index, tUngrouped* ungrouped,
-                       std::set<std::string>* groups) {
+utils::Error readParts(const yaml::Document& doc, GroupWalker& walk, HostIndex& index,
+                       tUngrouped* ungrouped) {
   yaml::Decoder d(yaml::Decoder::BudgetFor(doc));
   decodeConfig(d, doc.root, ungrouped);
   if (utils::Error err = d.Finish()) return err;
   if (utils::Error err = walk.Walk(doc.root)) return err;
   indexHosts(walk, &index);
-  *groups = walk.names;
   return {};
 }
 
@@ -847,7 +762,7 @@ utils::Error readParts(const yaml::Document& doc, GroupWalker& walk, HostIndex& 
 // walk and index keep the walk of the groups.
 utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc, GroupWalker& walk, HostIndex& index) {
   tHostsConfig config;
-  if (utils::Error err = readParts(doc, walk, index, &config.Ungrouped, &config.Groups)) return err;
+  if (utils::Error err = readParts(doc, walk, index, &config.Ungrouped)) return err;
   config.Grouped = groupedHosts(walk, index, yaml::Decoder::BudgetFor(doc));
   return config;
 }
@@ -1162,91 +1077,7 @@ class GroupSplice {
 
 }  // namespace
 
-namespace {
-
-// A host of an inventory: its fields are the model table's entry, or read
-// from its definitions in the index.
-struct Entry {
-  std::string_view name;
-  std::string_view group;
-  const THostProps* props;         // the model's table's, or null
-  const HostIndex::Host* indexed;  // null for a host of the model's table alone
-};
-
-// Every host once, in host-name order.
-std::vector<Entry> inventoryEntries(const tUngrouped& ungrouped, const HostsSource* source) {
-  std::vector<Entry> out;
-  const HostIndex* index = source != nullptr ? &source->index : nullptr;
-  out.reserve((index != nullptr ? index->hosts.size() : 0) + ungrouped.Hosts.size());
-  if (index != nullptr) {
-    for (const HostIndex::Host& h : index->hosts)
-      out.push_back({h.name, firstGroup(source->walk, *index, h), nullptr, &h});
-  }
-  for (const auto& [name, props] : ungrouped.Hosts) {
-    if (index == nullptr || index->Find(name) == nullptr) out.push_back({name, kUngrouped, &props, nullptr});
-  }
-  auto less = [](const Entry& a, const Entry& b) { return HostNameLess(a.name, b.name); };
-  // Names of most inventories are in that order already (byte order agrees
-  // with it for names whose numbers have the same width).
-  if (!std::is_sorted(out.begin(), out.end(), less)) std::stable_sort(out.begin(), out.end(), less);
-  return out;
-}
-
-// The names of the hosts Ansible counts in group, a group the inventory
-// has, some maybe more than once: see GroupMembers.
-std::vector<std::string_view> members(const tUngrouped& ungrouped, const HostsSource* source,
-                                      std::string_view group) {
-  std::vector<std::string_view> out;
-  if (group == "all" || group == kUngrouped) {
-    std::unordered_set<std::string_view> grouped;
-    if (group == kUngrouped && source != nullptr) {
-      for (const Definition& def : source->walk.defs) {
-        if (!def.shadowed && def.group != "all" && def.group != kUngrouped) grouped.insert(def.name);
-      }
-    }
-    for (const Entry& e : inventoryEntries(ungrouped, source)) {
-      if (!grouped.count(e.name)) out.push_back(e.name);
-    }
-    return out;
-  }
-  if (source == nullptr) return out;
-  const GroupWalker& walker = source->walk;
-  // The group and its descendants through children.
-  std::unordered_set<std::string_view> groups{group};
-  std::vector<std::string_view> todo{group};
-  while (!todo.empty()) {
-    const std::string_view g = todo.back();
-    todo.pop_back();
-    auto it = walker.Children().find(g);
-    if (it == walker.Children().end()) continue;
-    for (std::string_view c : it->second) {
-      if (groups.insert(c).second) todo.push_back(c);
-    }
-  }
-  // The definitions of one table come together: their group is looked up
-  // once.
-  std::string_view last;
-  bool in = false;
-  for (const Definition& def : walker.defs) {
-    if (def.group.data() != last.data() || def.group.size() != last.size()) {
-      last = def.group;
-      in = groups.count(def.group) > 0;
-    }
-    if (in && !def.shadowed) out.push_back(def.name);
-  }
-  if (walker.modelTable != nullptr && groups.count(kUngrouped)) {
-    for (const auto& host : walker.modelNames) {
-      if (host) out.push_back(*host);
-    }
-  }
-  return out;
-}
-
-bool knownGroup(const std::set<std::string>& groups, std::string_view group) {
-  return group == "all" || group == kUngrouped || groups.count(std::string(group)) > 0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<std::string> HostGroups(const tHostsConfig& config, std::string_view name) {
   if (!config.source || config.source->doc->root == nullptr) return {};
@@ -1256,58 +1087,116 @@ std::vector<std::string> HostGroups(const tHostsConfig& config, std::string_view
 utils::Result<std::set<std::string>> GroupMembers(const tHostsConfig& config, const std::string& group,
                                                   bool* found) {
   std::set<std::string> out;
-  *found = knownGroup(config.Groups, group);
-  if (!*found) return out;
-  for (std::string_view name : members(config.Ungrouped, config.source.get(), group)) out.emplace(name);
-  return out;
-}
-
-utils::Result<TInventory> ReadInventory(const std::string& dir) {
-  auto doc = yaml::ParseFile(utils::JoinPath(dir, kHostsFile));
-  if (!doc) return doc.error();
-  auto source = std::make_shared<HostsSource>(std::move(doc).value());
-  TInventory inventory;
-  if (utils::Error err =
-          readParts(*source->doc, source->walk, source->index, &inventory.Ungrouped, &inventory.Groups))
-    return err;
-  inventory.source = std::move(source);
-  return inventory;
-}
-
-std::vector<std::string_view> InventoryHostNames(const TInventory& inventory) {
-  std::vector<std::string_view> out;
-  const std::vector<Entry> entries = inventoryEntries(inventory.Ungrouped, inventory.source.get());
-  out.reserve(entries.size());
-  for (const Entry& e : entries) out.push_back(e.name);
-  return out;
-}
-
-void ForEachInventoryHost(const TInventory& inventory, const std::function<bool(std::string_view name)>& keep,
-                          const std::function<void(const TInventoryHost&)>& fn) {
-  THostProps fields;
-  for (const Entry& e : inventoryEntries(inventory.Ungrouped, inventory.source.get())) {
-    if (keep && !keep(e.name)) continue;
-    if (e.indexed != nullptr)
-      fields = hostFields(inventory.source->fields, inventory.source->index, *e.indexed);
-    fn({e.name, e.indexed != nullptr ? &fields : e.props, e.group});
+  if (!config.source || config.source->refusal) {
+    *found = group == "all" || group == kUngrouped;
+    return out;
   }
+  for (std::string_view name : GroupMembers(config.source->view, group, found)) out.emplace(name);
+  return out;
 }
 
-utils::Result<std::vector<std::string_view>> GroupMembers(const TInventory& inventory, std::string_view group,
-                                                          bool* found) {
-  std::vector<std::string_view> out;
-  *found = knownGroup(inventory.Groups, group);
-  if (!*found) return out;
-  out = members(inventory.Ungrouped, inventory.source.get(), group);
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+namespace {
+
+// The fields the record of the file as read gives the host of this name,
+// if it has one.
+std::optional<THostProps> readFields(const HostsSource& source, std::string_view name) {
+  yaml::Decoder d(yaml::Decoder::BudgetFor(*source.doc));
+  if (const HostIndex::Host* host = source.index.Find(name)) return hostFields(d, source.index, *host);
+  const GroupWalker& walk = source.walk;
+  std::optional<THostProps> out;
+  if (walk.modelTable == nullptr) return out;
+  // Of a name repeated in the table, the last entry.
+  for (size_t j = 0; j < walk.modelNames.size(); ++j) {
+    if (walk.modelNames[j] != name) continue;
+    out.emplace();
+    DecodeHostFields(d, walk.modelTable->Value(j), &*out);
+  }
   return out;
+}
+
+// The fields the record to be written gives the host of this name, if it
+// has one.
+std::optional<THostProps> recordFields(const tHostsConfig& config, std::string_view name) {
+  const std::string key(name);
+  if (auto g = config.Grouped.find(key); g != config.Grouped.end()) return g->second.Props;
+  if (auto u = config.Ungrouped.Hosts.find(key); u != config.Ungrouped.Hosts.end()) return u->second;
+  return std::nullopt;
+}
+
+// The judge of a change of the file config was read from: what Ansible
+// sees in the text to be written against what it saw in the file read. The
+// hosts the change asks for are those whose record differs from the read
+// one; scope names the host whose groups change, if any.
+SpliceJudge ansibleJudge(const tHostsConfig& config, TEditScope scope) {
+  if (!config.source) return nullptr;
+  const HostsSource* source = config.source.get();
+  if (source->refusal) return [source](const yaml::Document&) { return source->refusal; };
+  // Keys that are not the name of the host they give ("w:1" gives w,
+  // "web[1:3]" three hosts), by the names they give, in the file read and in
+  // the record to be written: a change of such a key asks for those hosts.
+  // Made at the first question: most edits ask of one host.
+  auto byName = std::make_shared<std::optional<std::unordered_map<std::string, std::vector<std::string>>>>();
+  auto patternKeys = [ source, &config, byName ]() -> const auto& {
+    if (*byName) return **byName;
+    auto& out = byName->emplace();
+    auto add = [&](std::string_view key) {
+      if (key.find_first_of(":[") == std::string_view::npos) return;
+      for (std::string& name : AnsibleHostNamesOf(key)) {
+        if (name != key) out[std::move(name)].emplace_back(key);
+      }
+    };
+    for (const auto& [key, props] : config.Ungrouped.Hosts) add(key);
+    for (const auto& [key, host] : config.Grouped) add(key);
+    for (const Definition& def : source->walk.defs) add(def.name);
+    for (const auto& key : source->walk.modelNames) {
+      if (key) add(*key);
+    }
+    return out;
+  };
+  scope.asked = [source, &config, patternKeys](std::string_view name) {
+    bool changed = false, stays = false;
+    auto look = [&](std::string_view key) {
+      const std::optional<THostProps> now = recordFields(config, key);
+      changed = changed || readFields(*source, key) != now;
+      stays = stays || now.has_value();
+    };
+    look(name);
+    const auto& keys = patternKeys();
+    if (auto it = keys.find(std::string(name)); it != keys.end()) {
+      for (const std::string& key : it->second) look(key);
+    }
+    if (!changed) return THostEdit::Kept;
+    return stays ? THostEdit::Changed : THostEdit::Removed;
+  };
+  return [source, scope = std::move(scope)](const yaml::Document& back) -> utils::Error {
+    // The document outlives the judgement: the view only borrows it.
+    auto after =
+        BuildAnsibleInventory(std::shared_ptr<const yaml::Document>(std::shared_ptr<void>(), &back), true);
+    if (!after)
+      return utils::Error("Изменение hosts.yml не сделано, файл оставлен как был: после него " +
+                          after.error().message());
+    return JudgeInventoryEdit(*source->view.ansible, *after, scope);
+  };
+}
+
+}  // namespace
+
+utils::Error AnsibleRefusal(const tHostsConfig& config) {
+  return config.source ? config.source->refusal : utils::Error();
+}
+
+bool HostOnlyInPattern(const tHostsConfig& config, std::string_view name) {
+  if (!config.source || config.source->refusal) return false;
+  const AnsibleInventory& view = *config.source->view.ansible;
+  const uint32_t h = FindAnsibleHost(view, name);
+  return h != UINT32_MAX && AnsibleHostStands(view.hosts[h]) && !recordFields(config, name);
 }
 
 utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config,
                               const TGroupChange& change) {
   const std::string path = utils::JoinPath(dir, kHostsFile);
   const std::string& name = change.Host;
+  const SpliceJudge judge = ansibleJudge(config, TEditScope{{}, name, change.Join, change.Leave});
   // What the file must read back as: the record, the host in exactly the
   // groups intended, with the fields intended.
   // The groups it stands in: the read file's, which a change of its fields
@@ -1378,7 +1267,7 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
     yaml::Splicer splice(*read, kHostsFile);
     if (utils::Error err = splice.SetRoot(root)) return err;
     yaml::Document scratch;
-    return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds);
+    return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds, judge);
   }
   if (!read->spliceable)
     return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
@@ -1404,7 +1293,7 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
     if (!splice.Deferred()) {
       yaml::Document scratch;
       return WriteSplice(path, kHostsFile, splice.Splicer().Apply(),
-                         splice.Splicer().Expected(scratch, doc->root), holds);
+                         splice.Splicer().Expected(scratch, doc->root), holds, judge);
     }
     // The next pass starts from this one's text.
     auto parsed = yaml::ParseText(splice.Splicer().Apply());
@@ -1414,12 +1303,28 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
   }
 }
 
+utils::Error CheckHostsTable(const yaml::Document& doc) {
+  tUngrouped ungrouped;
+  yaml::Decoder d(yaml::Decoder::BudgetFor(doc));
+  decodeConfig(d, doc.root, &ungrouped);
+  return d.Finish();
+}
+
 utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
   auto doc = yaml::ParseFile(utils::JoinPath(dir, kHostsFile));
   if (!doc) return doc.error();
   auto source = std::make_shared<HostsSource>(std::move(doc).value());
   auto config = decodeDocument(*source->doc, source->walk, source->index);
   if (!config) return config.error();
+  // The record reads what Ansible refuses too; an edit of it is refused
+  // (see AnsibleRefusal).
+  auto view = InventoryOf(source->doc);
+  if (view) {
+    config->Groups = view->Groups;
+    source->view = std::move(view).value();
+  } else {
+    source->refusal = view.error();
+  }
   config->source = std::move(source);
   return config;
 }
@@ -1443,6 +1348,7 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
   };
   const bool content = read->root != nullptr && !yaml::Decoder::IsNull(read->root);
   if (!content && hosts.empty()) return {};
+  const SpliceJudge judge = ansibleJudge(config, {});
   if (!read->spliceable)
     return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
   if (!content) {
@@ -1454,7 +1360,7 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
             splice.SetRoot(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts)))))
       return err;
     yaml::Document scratch;
-    return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds);
+    return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds, judge);
   }
   HostsSplice splice(*read, config);
   if (utils::Error err = splice.Run()) return err;
@@ -1462,13 +1368,15 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
   std::string text = splice.Text();
   yaml::Document scratch;
   // As holds, with the entries the splice changed in place of theirs.
-  return WriteSplice(path, kHostsFile, text, splice.Expected(scratch),
-                     [&](const yaml::Document& back) -> utils::Result<bool> {
-                       auto check = decodeDocument(back);
-                       if (!check) return check.error();
-                       return sameModel(check->Ungrouped.Hosts, hosts, splice.ModelChanges()) &&
-                              check->Grouped == config.Grouped;
-                     });
+  return WriteSplice(
+      path, kHostsFile, text, splice.Expected(scratch),
+      [&](const yaml::Document& back) -> utils::Result<bool> {
+        auto check = decodeDocument(back);
+        if (!check) return check.error();
+        return sameModel(check->Ungrouped.Hosts, hosts, splice.ModelChanges()) &&
+               check->Grouped == config.Grouped;
+      },
+      judge);
 }
 
 bool HostNameLess(std::string_view a, std::string_view b) { return yaml::NaturalLess(a, b); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "utils/error.h"
+#include "yaml/node.h"
 
 namespace types {
 
@@ -55,9 +56,8 @@ struct tHostsConfig {
   // one mapping only the last counts, as for Ansible.
   std::map<std::string, TGroupedHost> Grouped;
 
-  // Every group name of the inventory: the top-level keys and the groups
-  // under children at any depth, as read, whose values Ansible takes as a
-  // group (a mapping or null; it skips "odd: 3").
+  // Every group Ansible has for the file, all and ungrouped among them (it
+  // skips a key whose value is neither a mapping nor null, "odd: 3").
   std::set<std::string> Groups;
 
   // Set by ReadHosts: the document as read, so that WriteHosts keeps what
@@ -70,54 +70,29 @@ struct tHostsConfig {
 // follow it too.
 bool HostNameLess(std::string_view a, std::string_view b);
 
-// The inventory as the commands that only show it read it: the model's
-// table and the group names as ReadHosts reads them, and the walk of the
-// groups, done once; the fields of a host outside the model's table are
-// read only when the host is asked for, so that showing a few hosts of a
-// large inventory costs little more than its parse.
-struct TInventory {
-  tUngrouped Ungrouped;
-  std::set<std::string> Groups;
-  std::shared_ptr<const HostsSource> source;  // never null in an inventory read
-};
-
-// Reads hosts.yml of dir; fails as ReadHosts does.
-utils::Result<TInventory> ReadInventory(const std::string& dir);
-
-// A host of the inventory as the host commands show it: the fields as
-// Ansible ends up with them and the group of its first definition.
-struct TInventoryHost {
-  std::string_view Name;
-  const THostProps* Props;
-  std::string_view Group;  // "ungrouped" for the model's table
-};
-
-// Calls fn with each host of inventory that keep lets through (every host
-// for an empty keep), once, in host-name order. Only those hosts' fields
-// are read; what the host refers to lasts through the call.
-void ForEachInventoryHost(const TInventory& inventory, const std::function<bool(std::string_view name)>& keep,
-                          const std::function<void(const TInventoryHost&)>& fn);
-
-// Every host name of inventory once, in host-name order; the views last as
-// long as the inventory.
-std::vector<std::string_view> InventoryHostNames(const TInventory& inventory);
-
 // The groups whose own host tables hold a definition of the host name, in
 // the order Ansible reads them, each once: "ungrouped" for the top-level
 // ungrouped table, "all" for all's own. Empty for a name that is no host
 // and for a record built from scratch.
 std::vector<std::string> HostGroups(const tHostsConfig& config, std::string_view name);
 
-// The names of the hosts Ansible counts in group: the members of its own
-// host tables and of its descendants' through children; every host for
-// "all"; for "ungrouped", the hosts that stand in no group but all and
-// ungrouped. A group the inventory does not name has none: found is false.
+// The names of the hosts Ansible counts in group, as the inventory's view
+// has them (see GroupMembers of an inventory read to be shown). A group
+// Ansible does not have has none: found is false.
 utils::Result<std::set<std::string>> GroupMembers(const tHostsConfig& config, const std::string& group,
                                                   bool* found);
-// The same for an inventory read to be shown, in byte order; the views
-// last as long as the inventory.
-utils::Result<std::vector<std::string_view>> GroupMembers(const TInventory& inventory, std::string_view group,
-                                                          bool* found);
+
+// Why Ansible refuses the file config was read from, if it does: the
+// record reads more than Ansible takes (a second document, a tag Ansible
+// does not know, a group's vars that are no mapping), and an edit of such a
+// file is refused with Ansible's reason before anything is done.
+utils::Error AnsibleRefusal(const tHostsConfig& config);
+
+// Whether Ansible has a host of this name that the record does not: one
+// that stands only through a key that is not its name (a range
+// "web[1:3]", a port "h1:2222", a text value "hosts: h1"). Such a host
+// cannot be changed on its own in place.
+bool HostOnlyInPattern(const tHostsConfig& config, std::string_view name);
 
 // A change of the groups one host is a member of, made by splices of the
 // file read.
@@ -145,6 +120,10 @@ struct TGroupChange {
 // result must read back as config with the host in exactly the groups
 // intended and with the fields intended. A failed write leaves the file.
 utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config, const TGroupChange& change);
+
+// Decodes the inventory's own table of doc, ungrouped.hosts, as ReadHosts
+// does, for its errors alone.
+utils::Error CheckHostsTable(const yaml::Document& doc);
 
 // Reads and decodes hosts.yml of dir. A missing host table reads as an
 // empty one. Errors: the file system's ("open <path>: ..."), or "yaml: ...".

@@ -28,7 +28,8 @@ utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::str
 }
 
 utils::Error CheckSplice(std::string_view fileName, const std::string& text, const yaml::Node* expected,
-                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds) {
+                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds,
+                         const SpliceJudge& judge) {
   auto refused = [&](const std::string& why) {
     return utils::Error("yaml: the change of " + std::string(fileName) + " does not read back as intended" +
                         (why.empty() ? std::string() : " (" + why + ")") + "; the file is left as it was");
@@ -39,13 +40,15 @@ utils::Error CheckSplice(std::string_view fileName, const std::string& text, con
   auto same = holds(**doc);
   if (!same) return refused(same.error().message());
   if (!*same) return refused("");
+  if (judge) return judge(**doc);
   return {};
 }
 
 utils::Error WriteSplice(const std::string& path, std::string_view fileName, const std::string& text,
                          const yaml::Node* expected,
-                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds) {
-  if (utils::Error err = CheckSplice(fileName, text, expected, holds)) return err;
+                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds,
+                         const SpliceJudge& judge) {
+  if (utils::Error err = CheckSplice(fileName, text, expected, holds, judge)) return err;
   return utils::WriteStringFile(path, text);
 }
 

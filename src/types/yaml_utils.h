@@ -30,15 +30,20 @@ utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::str
 // decoding error, if any. Otherwise nothing is written and the error reads
 // "yaml: the change of <fileName> does not read back as intended[ (why)];
 // the file is left as it was".
+// judge, when given, then looks at the text read back as a whole (what a
+// program that reads the file makes of it); its error is returned as it is.
+using SpliceJudge = std::function<utils::Error(const yaml::Document&)>;
 utils::Error WriteSplice(const std::string& path, std::string_view fileName, const std::string& text,
                          const yaml::Node* expected,
-                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds);
+                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds,
+                         const SpliceJudge& judge = nullptr);
 
 // The check of WriteSplice alone: empty when text reads back as intended,
 // otherwise the error WriteSplice gives; nothing is written. For changes
 // that are checked before other work and written after it.
 utils::Error CheckSplice(std::string_view fileName, const std::string& text, const yaml::Node* expected,
-                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds);
+                         const std::function<utils::Result<bool>(const yaml::Document&)>& holds,
+                         const SpliceJudge& judge = nullptr);
 
 // Writes the header alone as the whole content of path, replacing a file.
 utils::Error WriteEmptyYaml(const std::string& path);

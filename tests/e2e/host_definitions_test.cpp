@@ -209,18 +209,20 @@ TEST(HostGroupNames, GroupNamesAreRefusedAndNothingIsWritten) {
   EXPECT_EQ(r.out, "Недопустимое имя хоста \"all\"" + builtin + "\"all\"\n");
   EXPECT_EQ(ReadFile(dir / "hosts.yml"), "");
 
-  // A host of that name that stands already is listed and removed as before.
+  // A host of that name that stands already: Ansible sets its variables on
+  // the group db, read before it, so the list shows none, and removing the
+  // entry would take them from every member of db: refused.
   WriteFile(dir / "hosts.yml", kGroups);
   r = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
-  EXPECT_EQ(r.out, "Хосты:\n - db [10.0.0.5:0] ()\n - pg1 [:0] () @db\n - web1 [:0] () @fra\n - x [:0] ()\n");
+  EXPECT_EQ(r.out, "Хосты:\n - db [:0] ()\n - pg1 [:0] () @db\n - web1 [:0] () @fra\n - x [:0] ()\n");
   WriteFile(dir / "vars/db.vars.yml", "");
   r = RunTamrosk({"hosts", "remove", "db"}, InDir(dir.path()));
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "[info] Хост удалён\n");
-  EXPECT_EQ(ReadFile(dir / "hosts.yml"),
-            "all:\n  children:\n    eu:\n      children:\n        fra:\n          hosts:\n            web1:\n"
-            "db:\n  hosts:\n    pg1:\nungrouped:\n  hosts:\n    x:\n");
-  EXPECT_FALSE(Exists(dir / "vars/db.vars.yml"));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out,
+            "Ansible увидел бы hosts.yml после этого изменения иначе, чем задумано: у группы \"db\" "
+            "изменились бы переменные; файл оставлен как был\n");
+  EXPECT_EQ(ReadFile(dir / "hosts.yml"), kGroups);
+  EXPECT_TRUE(Exists(dir / "vars/db.vars.yml"));
 }
 
 // A host command changes hosts.yml and the host's variables file together

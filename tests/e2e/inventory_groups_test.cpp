@@ -129,10 +129,16 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
 
 TEST(InventoryShapesTable, GroupCyclesAndAbsurdDepthsAreRefused) {
   TempDir dir;
+  // A loop is refused in Ansible's words, by the list as by the graph.
   WriteFile(dir / "hosts.yml", "a:\n  children:\n    b:\nb:\n  children:\n    a:\n");
-  auto r = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "yaml: hosts.yml: group a is its own descendant through children (a -> b -> a)\n");
+  const std::string loop =
+      "Ansible не примет hosts.yml как инвентарь: строка 6: группа \"a\" в children группы \"b\" замыкает "
+      "круг: \"b\" уже входит в неё\n";
+  for (const char* command : {"list", "graph"}) {
+    auto r = RunTamrosk({"hosts", command}, InDir(dir.path()));
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.out, loop) << command;
+  }
 
   std::string deep = "g0:\n";
   std::string indent = "  ";
@@ -140,10 +146,18 @@ TEST(InventoryShapesTable, GroupCyclesAndAbsurdDepthsAreRefused) {
     deep += indent + "children:\n" + indent + "  g" + std::to_string(i) + ":\n";
     indent += "    ";
   }
+  // Ansible reads groups nested that deep, and so do the views; an edit
+  // does not change such a file in place.
   WriteFile(dir / "hosts.yml", deep);
-  r = RunTamrosk({"__complete", "hosts", "remove", ""}, InDir(dir.path()));
+  auto r = RunTamrosk({"__complete", "hosts", "remove", ""}, InDir(dir.path()));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, ":0\n");
+  ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
+  r = RunTamrosk({"--verbose", "0", "hosts", "add", "x", "10.0.0.9"}, InDir(dir.path()));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "yaml: hosts.yml: groups nested deeper than 64 levels through children (group g65)\n");
+  EXPECT_EQ(r.out,
+            "Группы hosts.yml вложены через children глубже 64 уровней (группа \"g65\"): такой файл не "
+            "меняется на месте\n");
 }
 
 }  // namespace

@@ -138,6 +138,11 @@ refused=(
 	$'web:\n  hosts:\n    web[01:3]:\n|Ansible не примет hosts.yml как инвентарь: строка 3: имя хоста "web[01:3]": у диапазона с нулями впереди начало и конец должны быть одной длины'
 	$'web:\n  hosts:\n    web[a:3]:\n|Ansible не примет hosts.yml как инвентарь: строка 3: имя хоста "web[a:3]": начало диапазона не число и не буква'
 	$'"":\n  hosts:\n    web1:\n|Ansible не примет hosts.yml как инвентарь: строка 1: у группы пустое имя'
+	$'plugin: constructed\nweb:\n  hosts:\n    web1:\n|Ansible не примет hosts.yml как инвентарь: строка 1: ключ plugin в начале файла делает его настройкой другого источника инвентаря, а не инвентарём'
+	$'web:\n  hosts:\n    web1:\n---\ndb:\n  hosts:\n    db1:\n|Ansible не примет hosts.yml как инвентарь: в файле больше одного документа YAML'
+	$'web:\n  hosts:\n    web1:\n  vars:\n    since: 2019-02-30\n|yaml: line 5: Ansible не прочтёт дату "2019-02-30": такого дня или времени нет'
+	$'web:\n  hosts:\n    web1:\n      ansible_user: =\n|yaml: line 4: Ansible не прочтёт значение "="'
+	$'web:\n  hosts:\n    web1:\n      role: !custom db\n|yaml: line 4: Ansible не прочтёт тег !custom'
 )
 for case in "${refused[@]}"; do
 	printf '%s' "${case%|*}" >"$space/hosts.yml"
@@ -146,6 +151,20 @@ for case in "${refused[@]}"; do
 	status=$?
 	expect "refused ${case%%$'\n'*}: status" 1 "$status"
 	expect "refused ${case%%$'\n'*}: message" "$want" "$got"
+	# Every view says the same, and no edit is made of such a file; but an
+	# empty document is the empty host table to the list and the edits,
+	# which fill it.
+	[[ ${case%|*} == $'---\n' ]] && continue
+	for view in "hosts list" "hosts list --json"; do
+		got=$(cd "$space" && $bin --verbose 0 $view 2>/dev/null)
+		expect "refused ${case%%$'\n'*}: $view status" 1 "$?"
+		[[ $want == *"строка 1: вместо групп"* ]] ||
+			expect "refused ${case%%$'\n'*}: $view message" "$want" "$got"
+	done
+	cp "$space/hosts.yml" "$work/before"
+	(cd "$space" && "$bin" --verbose 0 hosts add zz 10.0.0.9 root) >/dev/null 2>&1
+	expect "refused ${case%%$'\n'*}: hosts add status" 1 "$?"
+	cmp -s "$work/before" "$space/hosts.yml" || fail "refused ${case%%$'\n'*}: hosts add changed the file"
 	(cd "$space" && ansible-inventory -i hosts.yml --graph) >/dev/null 2>"$work/theirs.err"
 	if ! grep -q -e 'Unable to parse' -e '^ERROR!' "$work/theirs.err"; then
 		fail "refused ${case%%$'\n'*}: ansible-inventory takes the file"

@@ -119,9 +119,10 @@ TEST_F(HostNamesTest, HostsAlreadyInTheInventoryUnderSuchNamesCanBeListedAndRemo
                                HostEntry("\"w:1\"", "10.0.0.3", "22", "root")));
   for (const char* name : {"a b", "-x", "w:1"}) Write(std::string("vars/") + name + ".vars.yml", kHeader);
   Outcome res = Run(1, [](SpaceWorker& w) { return w.ListHosts(); });
+  // Ansible reads "w:1" as the host w on port 1 (the entry then sets 22): the list shows w.
   ASSERT_FALSE(res.err) << res.err.message();
   EXPECT_EQ(res.out,
-            "Хосты:\n - -x [10.0.0.2:22] (root)\n - a b [10.0.0.1:22] (root)\n - w:1 [10.0.0.3:22] (root)\n");
+            "Хосты:\n - -x [10.0.0.2:22] (root)\n - a b [10.0.0.1:22] (root)\n - w [10.0.0.3:22] (root)\n");
   for (const char* name : {"a b", "-x", "w:1"}) {
     res = Run(1, [&](SpaceWorker& w) { return w.HostRemove(name); });
     ASSERT_FALSE(res.err) << name << ": " << res.err.message();

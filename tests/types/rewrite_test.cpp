@@ -19,6 +19,8 @@ using testing_support::WriteFile;
 
 const std::string kHeader = "# vi: set tabstop=2 shiftwidth=2 expandtab :\n---\n";
 const THostProps kX{"10.0.0.9", 2222, "deploy", "/usr/bin/python3"};
+const std::string kSecondDocument =
+    "Ansible не примет hosts.yml как инвентарь: в файле больше одного документа YAML";
 
 using HostsChange = std::function<void(THosts&)>;
 using PlayChange = std::function<void(Playbook&)>;
@@ -226,13 +228,16 @@ TEST(SpliceHosts, HostsAreMatchedByWhatTheirKeysMean) {
        "    web:\n"},
       {"a merged host is not removed", merged, onHosts(drop("m1")),
        "ERROR: yaml: host m1 comes into hosts.yml by a merge (<<) and is not removed there"},
-      {"a !!binary name is the name it encodes",
+      // Ansible refuses a !!binary name: an edit of such a file would
+      // report success on an inventory Ansible does not read.
+      {"a !!binary name is refused as Ansible refuses it",
        "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 1}\n", onHosts(add("abc")),
-       "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_user: "
-       "deploy, "
-       "ansible_python_interpreter: /usr/bin/python3}\n"},
-      {"and goes with it", "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 1}\n",
-       onHosts(drop("abc")), "ungrouped:\n  hosts: {}\n"},
+       "ERROR: yaml: line 3: Ansible не прочтёт тег !!binary"},
+      {"also where it goes", "ungrouped:\n  hosts:\n    !!binary YWJj: {ansible_port: 1}\n",
+       onHosts(drop("abc")), "ERROR: yaml: line 3: Ansible не прочтёт тег !!binary"},
+      {"a second document is refused as Ansible refuses it",
+       "ungrouped: {hosts: {z: {ansible_host: 1.2.3.4}}}\n...\n---\nsecond: document\n", onHosts(add("x")),
+       "ERROR: " + kSecondDocument},
       {"an explicit key without a value ends on its own line",
        "ungrouped:\n  hosts:\n    ? a\n    web:\n      x: 1\n", onHosts(add("b")),
        "ungrouped:\n  hosts:\n    ? a\n" + std::string(kXBlock6).replace(4, 1, "b") +
@@ -325,8 +330,8 @@ const char* const kInventories[] = {
     // anchors and merges, quoted keys, a flow table
     "ungrouped:\n  hosts:\n    \"b\": &base {ansible_port: 22, ansible_user: root}\n"
     "    'c': {<<: *base, ansible_host: 10.0.0.3}\nlater: *base\n",
-    // an ungrouped group with a flow table and a later document
-    "ungrouped: {hosts: {z: {ansible_host: 1.2.3.4}}}\n...\n---\nsecond: document\n",
+    // an ungrouped group with a flow table, an end marker and a comment
+    "ungrouped: {hosts: {z: {ansible_host: 1.2.3.4}}}\n...\n# after the end\n",
     // a flow table whose last hosts have empty values, with blanks and a
     // comment before the closing brackets
     "ungrouped: {hosts: {z: {ansible_host: 1.2.3.5} ,~a: }}\n",
@@ -684,10 +689,12 @@ TEST(SpliceEmptyShapes, AnInventoryWithoutContentKeepsEveryByte) {
       {"--- with a comment", "# c\n--- # start\n", onHosts(add("x")), "# c\n--- # start\n" + ungroupedX},
       {"an empty document ended by ...", "---\n# nothing\n...\n", onHosts(add("x")),
        "---\n# nothing\n" + ungroupedX + "...\n"},
+      // Ansible reads one document: a later one fails its read, and the
+      // edit is refused rather than reported done on such a file.
       {"... before a later document", "--- # first\n...\n---\nother: 1\n", onHosts(add("x")),
-       "--- # first\n" + ungroupedX + "...\n---\nother: 1\n"},
+       "ERROR: " + kSecondDocument},
       {"an empty document before a later one", "---\n---\nother: 1\n", onHosts(add("x")),
-       "---\n" + ungroupedX + "---\nother: 1\n"},
+       "ERROR: " + kSecondDocument},
       {"an explicit null", "--- ~\n# c\n", onHosts(add("x")), "---\n# c\n" + ungroupedX},
   });
   // A file of no bytes at all gets the tool's header, as a new one does.
