@@ -1153,6 +1153,21 @@ SpliceJudge ansibleJudge(const tHostsConfig& config, TEditScope scope) {
     }
     return out;
   };
+  // The hosts the record drops: of the index (in name order, as the
+  // record's table) by one walk along both, of the inventory's own table by
+  // lookups.
+  if (scope.regrouped.empty()) {
+    auto grouped = config.Grouped.begin();
+    for (const HostIndex::Host& host : source->index.hosts) {
+      while (grouped != config.Grouped.end() && grouped->first < host.name) ++grouped;
+      const bool kept = (grouped != config.Grouped.end() && grouped->first == host.name) ||
+                        config.Ungrouped.Hosts.count(std::string(host.name));
+      if (!kept) scope.removed.emplace_back(host.name);
+    }
+    for (const auto& key : source->walk.modelNames) {
+      if (key && !recordFields(config, *key)) scope.removed.emplace_back(*key);
+    }
+  }
   scope.asked = [source, &config, patternKeys](std::string_view name) {
     bool changed = false, stays = false;
     auto look = [&](std::string_view key) {
@@ -1196,7 +1211,7 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
                               const TGroupChange& change) {
   const std::string path = utils::JoinPath(dir, kHostsFile);
   const std::string& name = change.Host;
-  const SpliceJudge judge = ansibleJudge(config, TEditScope{{}, name, change.Join, change.Leave});
+  const SpliceJudge judge = ansibleJudge(config, TEditScope{{}, name, change.Join, change.Leave, {}});
   // What the file must read back as: the record, the host in exactly the
   // groups intended, with the fields intended.
   // The groups it stands in: the read file's, which a change of its fields

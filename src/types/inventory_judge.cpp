@@ -206,6 +206,13 @@ class Judge {
       if (!asked(y.name)) return differs("появился бы хост " + utils::Quote(y.name));
       if (auto err = askedHost(y.name, nullptr, &y)) return err;
     }
+    for (const std::string& key : scope_.removed) {
+      for (const std::string& name : AnsibleHostNamesOf(key)) {
+        const uint32_t h = FindAnsibleHost(a_, name);
+        if (h != kNone && AnsibleHostStands(a_.hosts[h]))
+          return differs("хост " + utils::Quote(name) + " остался бы в инвентаре");
+      }
+    }
     // A host to be put into groups that Ansible would have nowhere.
     if (!scope_.regrouped.empty() && FindAnsibleHost(b_, scope_.regrouped) == kNone &&
         FindAnsibleHost(a_, scope_.regrouped) == kNone)

@@ -32,6 +32,10 @@ struct TEditScope {
   std::string_view regrouped;
   std::vector<std::string> join;
   std::vector<std::string> leave;
+  // Keys of hosts the edit removes from the file: Ansible must have none of
+  // the hosts they name afterwards, whether or not its view of them
+  // changed.
+  std::vector<std::string> removed;
 };
 
 // Whether after is before with only the change scope allows: every group

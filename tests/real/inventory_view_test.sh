@@ -37,15 +37,21 @@ space=$work/space
 
 # ansible_view: from ansible-inventory --list of the space, one line per
 # group "GROUP: hosts it counts, sorted" (its own and its descendants'),
-# and a line "*: every host Ansible has".
+# where all's and the line "*: every host" come from `ansible all
+# --list-hosts` (--list shows no host that stands in all alone).
 ansible_view() {
 	(cd "$space" && ansible-inventory -i hosts.yml --list) >"$work/list.json" 2>"$work/list.err" || {
 		cat "$work/list.err" >&2
 		return 1
 	}
-	python3 - "$work/list.json" <<'PY'
+	(cd "$space" && ansible all -i hosts.yml --list-hosts) >"$work/all.txt" 2>"$work/list.err" || {
+		cat "$work/list.err" >&2
+		return 1
+	}
+	python3 - "$work/list.json" "$work/all.txt" <<'PY'
 import json, sys
 inv = json.load(open(sys.argv[1], encoding="utf-8"))
+every = sorted(line.strip() for line in open(sys.argv[2], encoding="utf-8").read().splitlines()[1:])
 groups = {g: v for g, v in inv.items() if g != "_meta"}
 def members(g, seen):
     if g in seen:
@@ -55,12 +61,10 @@ def members(g, seen):
     for c in groups.get(g, {}).get("children", []):
         out |= members(c, seen)
     return out
-every = set()
-for g in groups:
-    every |= set(groups[g].get("hosts", []))
 for g in sorted(groups):
-    print(g + ": " + " ".join(sorted(members(g, set()))))
-print("*: " + " ".join(sorted(every)))
+    hosts = every if g == "all" else sorted(members(g, set()))
+    print(g + ": " + " ".join(hosts))
+print("*: " + " ".join(every))
 PY
 }
 
@@ -92,22 +96,16 @@ for fixture in "${fixtures[@]}"; do
 		continue
 	}
 	expect "$name: the hosts of every group" "$want" "$(our_view <<<"$want")"
-	# The --target candidates: every group and host Ansible has, as the
-	# shell completes them (names it cannot type back aside).
-	got=$(cd "$space" && "$bin" __completeNoDesc install --target '' | sed '$d' | LC_ALL=C sort)
-	theirs=$(python3 - "$work/list.json" <<'PY'
-import json, sys
-inv = json.load(open(sys.argv[1], encoding="utf-8"))
-names = {g for g in inv if g != "_meta"} | {"all", "ungrouped"}
-for g, v in inv.items():
-    if g != "_meta":
-        names |= set(v.get("hosts", []))
-safe = lambda n: n and all(c.isalnum() or c in "._-@+=%^" for c in n)
-print("\n".join(sorted((n for n in names if safe(n)), key=lambda n: n.encode())))
-PY
+	# The --target candidates: every group Ansible has (its graph shows
+	# the empty ones too) and every host, as the shell completes them
+	# (names it cannot type back aside).
+	got=$(cd "$space" && "$bin" __completeNoDesc install --target '' 2>/dev/null | sed '$d')
+	got=$(grep -E '^[[:alnum:]._@+=%^-]+$' <<<"$got" | LC_ALL=C sort -u)
+	theirs=$(
+		(cd "$space" && ansible-inventory -i hosts.yml --graph) | sed -n 's/^.*@\(.*\):$/\1/p'
+		sed -n 's/^\*: //p' <<<"$want" | tr ' ' '\n'
 	)
-	got=$(grep -E '^[[:alnum:]._@+=%^-]+$' <<<"$got" | grep -v -e '^_' || true)
-	theirs=$(grep -v -e '^_' <<<"$theirs" || true)
+	theirs=$(grep -E '^[[:alnum:]._@+=%^-]+$' <<<"$theirs" | LC_ALL=C sort -u)
 	expect "$name: the --target candidates" "$theirs" "$got"
 done
 
