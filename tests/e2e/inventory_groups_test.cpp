@@ -106,6 +106,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
   for (const Shape& s : shapes) {
     TempDir dir;
     WriteFile(dir / "hosts.yml", s.inventory);
+    WriteFile(dir / "playbook.yml", "");
     WriteFile(dir / "default.host.txt", "web1");
     ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
     auto list = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
@@ -120,6 +121,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
     EXPECT_EQ(ReadFile(dir / "hosts.yml"), s.removed) << s.what;
 
     WriteFile(dir / "hosts.yml", s.inventory);
+    WriteFile(dir / "playbook.yml", "");
     auto added = RunTamrosk({"--verbose", "0", "hosts", "add", s.update, "10.0.0.9:2222", "deploy"},
                             InDir(dir.path()));
     EXPECT_EQ(added.status, 0) << s.what << added.out << added.err;
@@ -130,6 +132,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
 TEST(InventoryShapesTable, GroupCyclesAndAbsurdDepthsAreRefused) {
   TempDir dir;
   WriteFile(dir / "hosts.yml", "a:\n  children:\n    b:\nb:\n  children:\n    a:\n");
+  WriteFile(dir / "playbook.yml", "");
   auto r = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "yaml: hosts.yml: group a is its own descendant through children (a -> b -> a)\n");
@@ -141,6 +144,7 @@ TEST(InventoryShapesTable, GroupCyclesAndAbsurdDepthsAreRefused) {
     indent += "    ";
   }
   WriteFile(dir / "hosts.yml", deep);
+  WriteFile(dir / "playbook.yml", "");
   r = RunTamrosk({"__complete", "hosts", "remove", ""}, InDir(dir.path()));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "yaml: hosts.yml: groups nested deeper than 64 levels through children (group g65)\n");
