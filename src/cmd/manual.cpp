@@ -23,9 +23,11 @@ cli::ManualText Manual(std::string date) {
       "--json prints the play's role names as one JSON array on one line.",
       "Completion candidates include the role, group and host names of the space named on the line "
       "being completed; in a host pattern such as web,db or web:!web2 the name after the last comma or "
-      "colon is completed. Installed from the package, the completion scripts for bash, zsh and fish are "
-      "found "
-      "by the shells without any step by the user.",
+      "colon is completed. Installed from the package, the completion scripts for zsh and fish are found "
+      "by the shells without any step by the user, and the one for bash by the bash-completion package, "
+      "which the package recommends; without it, the line source <(tamrosk completion bash) in ~/.bashrc "
+      "loads completion in every new bash. The help of each completion command tells the steps for its "
+      "shell.",
   };
   text.files = {
       {"hosts.yml",
