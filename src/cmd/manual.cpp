@@ -16,7 +16,8 @@ cli::ManualText Manual(std::string date) {
       "A space is a directory holding an Ansible inventory, a playbook with a single play, roles, one "
       "variables file per host, three shell modules under library/ and the name of the default target "
       "host (see FILES). Every command except space create works on the space named by --workdir, the "
-      "current directory by default; space create makes the new space below that directory.",
+      "current directory by default, and refuses a directory without hosts.yml and playbook.yml before it "
+      "writes or starts anything; space create makes the new space below that directory.",
       "Descriptions and messages for the operator are in Russian; debug and trace lines (--verbose 2 "
       "and 3) are in English. Output of the program goes to standard output, help screens included; "
       "errors go to standard error and, as a bare message, to standard output. For scripts, role list "
