@@ -24,6 +24,14 @@ jobs=$(nproc)
 # sanitizer or fuzzer failure would otherwise scroll away under the main run.
 failures=()
 
+# The tests ctest names as failed in build directory $1, or what else made
+# it fail (no test at all, a test it could not start).
+failed_tests() {
+	local list
+	list=$(tr '\n' ' ' 2>/dev/null <"$1/Testing/Temporary/LastTestsFailed.log" || true)
+	echo "${list:-ctest ended unsuccessfully without naming a failed test; its output is above}"
+}
+
 echo "== 1/3 sanitizer build: unit tests under ASan+UBSan (build-asan/)"
 step_quiet "configuring build-asan/" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	-DTAMROSK_TESTS=ON -DTAMROSK_SANITIZE=ON -DTAMROSK_FUZZ=OFF
@@ -31,7 +39,7 @@ step_shown "building build-asan/" cmake --build build-asan -j "$jobs"
 rm -f build-asan/Testing/Temporary/LastTestsFailed.log
 echo "-- unit tests under the sanitizers"
 (cd build-asan && ctest -L unit --no-tests=error -j "$jobs" --output-on-failure) ||
-	failures+=("sanitizer unit tests: $(tr '\n' ' ' 2>/dev/null <build-asan/Testing/Temporary/LastTestsFailed.log || true)")
+	failures+=("sanitizer unit tests: $(failed_tests build-asan)")
 
 echo "== 2/3 fuzz targets, ${FUZZ_SECONDS:-20} seconds each (build-fuzz/)"
 step_quiet "configuring build-fuzz/" env CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja \
@@ -66,7 +74,7 @@ step_shown "building build/" cmake --build build -j "$jobs"
 rm -f build/Testing/Temporary/LastTestsFailed.log
 echo "-- every test of build/ (the real-part tests take the longest)"
 (cd build && ctest --no-tests=error -j "$jobs" --output-on-failure) ||
-	failures+=("main tests: $(tr '\n' ' ' 2>/dev/null <build/Testing/Temporary/LastTestsFailed.log || true)")
+	failures+=("main tests: $(failed_tests build)")
 
 if ((${#failures[@]})); then
 	# Failed ctest entries run once more here so that their output stands

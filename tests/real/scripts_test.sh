@@ -1,11 +1,13 @@
 #!/bin/bash
-# scripts/run.sh on a stand-in project: the scripts copied beside a
-# CMakeLists.txt of one small program named tamrosk, so that a build takes
-# a second. A compile error shows the compiler's own message and a line
-# saying which step failed, with status 1 and nothing on standard output;
-# a good build leaves standard output to the program. The project's
-# packages are installed on a machine that runs these tests, so the
-# install step has nothing to do.
+# scripts/run.sh and scripts/test.sh on a stand-in project: the scripts
+# copied beside a CMakeLists.txt of one small program named tamrosk, so
+# that a build takes a second. A compile error shows the compiler's own
+# message and a line saying which step failed, with status 1 and, for
+# run.sh, nothing on standard output; a good build leaves run.sh's standard
+# output to the program. The build's packages are installed on a machine
+# that runs these tests, so run.sh's install step has nothing to do; for
+# test.sh, which would install Ansible and more, it is a stand-in that does
+# nothing.
 #
 # Usage: scripts_test.sh <tamrosk binary> <source dir>
 set -uo pipefail
@@ -48,5 +50,37 @@ expect "configure error: exit status" 1 $?
 grep -q '^  injected configure error$' "$work/err" || fail "configure error: CMake's message is not shown: $(cat "$work/err")"
 expect "configure error: the last line says which step failed" \
 	"run.sh: FAILED: configuring build/ (cmake) (exit status 1): its output is above" "$(tail -n 1 "$work/err")"
+
+# test.sh: a compile error stops it in its first stage, with the
+# compiler's message; a build without tests goes through every stage and
+# ends with the list of what failed.
+printf '#!/bin/bash\n' >"$work/scripts/install-deps.sh"
+cp "$SOURCE_DIR/scripts/test.sh" "$work/scripts/"
+head -n 3 "$work/CMakeLists.txt" >"$work/CMakeLists.txt.new" && mv "$work/CMakeLists.txt.new" "$work/CMakeLists.txt"
+sed -i 's/return 0;/return undeclared_in_main;/' "$work/main.cpp"
+rm -rf "$work/build"
+bash "$work/scripts/test.sh" >"$work/out" 2>"$work/err"
+expect "test.sh, compile error: exit status" 1 $?
+expect "test.sh, compile error: the stage" "== 1/3 sanitizer build: unit tests under ASan+UBSan (build-asan/)" \
+	"$(cat "$work/out")"
+grep -q "main.cpp:4:.*error: .undeclared_in_main. was not declared in this scope" "$work/err" ||
+	fail "test.sh, compile error: the compiler's message is not shown: $(cat "$work/err")"
+expect "test.sh, compile error: the last line says which step failed" \
+	"test.sh: FAILED: building build-asan/ (exit status 1): its output is above" "$(tail -n 1 "$work/err")"
+
+sed -i 's/undeclared_in_main/0/' "$work/main.cpp"
+FUZZ_SECONDS=1 bash "$work/scripts/test.sh" >"$work/out" 2>"$work/err"
+expect "test.sh, no tests: exit status" 1 $?
+no_test="ctest ended unsuccessfully without naming a failed test; its output is above"
+expect "test.sh, no tests: every stage runs and what failed is listed" \
+	"== 1/3 sanitizer build: unit tests under ASan+UBSan (build-asan/)
+-- unit tests under the sanitizers
+== 2/3 fuzz targets, 1 seconds each (build-fuzz/)
+== 3/3 main build: unit, end-to-end and real-part tests (build/)
+-- every test of build/ (the real-part tests take the longest)
+== FAILED
+-- sanitizer unit tests: $no_test
+-- fuzz targets: none found in build-fuzz/
+-- main tests: $no_test" "$(grep -v '^Test project ' "$work/out")"
 
 exit $((failures > 0))
