@@ -41,13 +41,10 @@ std::string bashLong(const std::string& p) {
          p +
          " completion bash)\n\n"
          "To load completions for every new session, add that line to ~/.bashrc.\n\n"
-         "With the bash-completion package, bash also loads the script as a file at the first TAB after " +
-         p +
-         ":\n"
-         "the Debian package of " +
-         p + " installs it as /usr/share/bash-completion/completions/" + p +
-         " and recommends\n"
-         "bash-completion, and a user can save it once:\n\n"
+         "With the bash-completion package, loaded by every login shell and by Debian's default ~/.bashrc,\n"
+         "bash also finds the script as a file at the first TAB after " +
+         p + ": the Debian package\nof " + p + " installs it as /usr/share/bash-completion/completions/" + p +
+         " and recommends\nbash-completion, and a user can save it once:\n\n"
          "\tmkdir -p ~/.local/share/bash-completion/completions\n"
          "\t" +
          p + " completion bash > ~/.local/share/bash-completion/completions/" + p +
