@@ -5,6 +5,7 @@
 # drive for real (Ansible, sshd, the shells, clang for fuzzing, and the
 # checkers of the package and its manual page).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
 build_pkgs=(g++ cmake ninja-build libyaml-dev)
 package_pkgs=(build-essential dpkg-dev debhelper)
@@ -24,10 +25,33 @@ for p in "${want[@]}"; do
 		missing+=("$p")
 	fi
 done
+((${#missing[@]})) || exit 0
 
-if ((${#missing[@]})); then
-	echo "installing: ${missing[*]}"
-	export DEBIAN_FRONTEND=noninteractive
-	apt-get update -qq
-	apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# apt-get's output goes to a log; while it works, each package it sets up
+# (the named ones and what they depend on) is shown as one line, and when it
+# fails, the end of the log and the reason.
+apt_step() {
+	local what=$1
+	shift
+	local log status
+	log=$(mktemp)
+	{
+		if "$@"; then echo 0 >"$log.status"; else echo $? >"$log.status"; fi
+	} 2>&1 | tee "$log" | while IFS= read -r line; do
+		if [[ $line == "Setting up "* ]]; then echo "   ${line% ...}"; fi
+	done
+	status=$(cat "$log.status")
+	rm -f "$log.status"
+	if ((status != 0)); then
+		step_show_log "$log"
+		step_fail "$what (exit status $status): its output is above"
+	fi
+	rm -f "$log"
+}
+
+echo "installing: ${missing[*]}"
+echo "   (with what they depend on; one line per package set up)"
+export DEBIAN_FRONTEND=noninteractive
+apt_step "apt-get update" apt-get update -q
+apt_step "apt-get install ${missing[*]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+echo "installed: ${missing[*]}"

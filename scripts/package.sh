@@ -23,10 +23,12 @@ src=$out/tamrosk-$version
 
 rm -rf "$out"
 mkdir -p "$src"
-# The files of the work tree that git knows or would add, as they are now;
-# without git, the tree less its build directories.
+# The files git tracks, as they are in the work tree now: whatever else
+# lies there (a space made by trying the tool, a scratch file) stays out of
+# the package. A plain copy without git has no such list; it gives the tree
+# less its build directories.
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-	git -C "$root" ls-files -z --cached --others --exclude-standard |
+	git -C "$root" ls-files -z --cached |
 		while IFS= read -r -d '' f; do [[ -e "$root/$f" ]] && printf '%s\0' "$f"; done |
 		tar -C "$root" --null -T - -cf - | tar -C "$src" -xf -
 else

@@ -8,9 +8,15 @@
 # Each configure sets every option the stage depends on, so that a build
 # directory configured otherwise before (scripts/run.sh turns the tests off
 # in build/) is configured again; a stage that finds no test fails.
+#
+# Each stage says what it runs; the builds show their progress as Ninja
+# prints it, ctest one line per test. A step that cannot go on (installing,
+# configuring, building) stops the script with its own output and a
+# one-line reason; failed tests are collected and repeated at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+source scripts/steps.sh
 bash scripts/install-deps.sh test
 
 jobs=$(nproc)
@@ -18,18 +24,27 @@ jobs=$(nproc)
 # sanitizer or fuzzer failure would otherwise scroll away under the main run.
 failures=()
 
-echo "== sanitizer build: unit tests under ASan+UBSan"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMROSK_TESTS=ON -DTAMROSK_SANITIZE=ON \
-	-DTAMROSK_FUZZ=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
-rm -f build-asan/Testing/Temporary/LastTestsFailed.log
-(cd build-asan && ctest -L unit --no-tests=error -j "$jobs" --output-on-failure) ||
-	failures+=("sanitizer unit tests: $(tr '\n' ' ' <build-asan/Testing/Temporary/LastTestsFailed.log 2>/dev/null)")
+# The tests ctest names as failed in build directory $1, or what else made
+# it fail (no test at all, a test it could not start).
+failed_tests() {
+	local list
+	list=$(tr '\n' ' ' 2>/dev/null <"$1/Testing/Temporary/LastTestsFailed.log" || true)
+	echo "${list:-ctest ended unsuccessfully without naming a failed test; its output is above}"
+}
 
-echo "== fuzz targets"
-CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMROSK_FUZZ=ON \
-	-DTAMROSK_SANITIZE=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs"
+echo "== 1/3 sanitizer build: unit tests under ASan+UBSan (build-asan/)"
+step_quiet "configuring build-asan/" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	-DTAMROSK_TESTS=ON -DTAMROSK_SANITIZE=ON -DTAMROSK_FUZZ=OFF
+step_shown "building build-asan/" cmake --build build-asan -j "$jobs"
+rm -f build-asan/Testing/Temporary/LastTestsFailed.log
+echo "-- unit tests under the sanitizers"
+(cd build-asan && ctest -L unit --no-tests=error -j "$jobs" --output-on-failure) ||
+	failures+=("sanitizer unit tests: $(failed_tests build-asan)")
+
+echo "== 2/3 fuzz targets, ${FUZZ_SECONDS:-20} seconds each (build-fuzz/)"
+step_quiet "configuring build-fuzz/" env CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja \
+	-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMROSK_FUZZ=ON -DTAMROSK_SANITIZE=OFF
+step_shown "building build-fuzz/" cmake --build build-fuzz -j "$jobs"
 fuzzers=()
 for fuzzer in build-fuzz/*_fuzzer; do
 	if [[ -x "$fuzzer" ]]; then fuzzers+=("$fuzzer"); fi
@@ -52,13 +67,14 @@ $(tail -40 "build-fuzz/$name.log")")
 	rm -rf "$work"
 done
 
-echo "== main build: unit, end-to-end and real-part tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMROSK_TESTS=ON -DTAMROSK_SANITIZE=OFF \
-	-DTAMROSK_FUZZ=OFF -DTAMROSK_STATIC=ON >/dev/null
-cmake --build build -j "$jobs"
+echo "== 3/3 main build: unit, end-to-end and real-part tests (build/)"
+step_quiet "configuring build/" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMROSK_TESTS=ON \
+	-DTAMROSK_SANITIZE=OFF -DTAMROSK_FUZZ=OFF -DTAMROSK_STATIC=ON
+step_shown "building build/" cmake --build build -j "$jobs"
 rm -f build/Testing/Temporary/LastTestsFailed.log
+echo "-- every test of build/ (the real-part tests take the longest)"
 (cd build && ctest --no-tests=error -j "$jobs" --output-on-failure) ||
-	failures+=("main tests: $(tr '\n' ' ' <build/Testing/Temporary/LastTestsFailed.log 2>/dev/null)")
+	failures+=("main tests: $(failed_tests build)")
 
 if ((${#failures[@]})); then
 	# Failed ctest entries run once more here so that their output stands

@@ -31,44 +31,40 @@ utils::Error scriptRunE(Command& cmd, const Args&) {
   return {};
 }
 
+// The long descriptions say what holds on Debian, where the program is
+// packaged: a sourced script needs nothing but its shell, and the package
+// puts the files where each shell finds them by itself.
 std::string bashLong(const std::string& p) {
   return "Generate the autocompletion script for the bash shell.\n\n"
-         "This script depends on the 'bash-completion' package.\n"
-         "If it is not installed already, you can install it via your OS's package manager.\n\n"
-         "To load completions in your current shell session:\n\n"
+         "Sourced, the script needs nothing but bash. To load completions in your current shell session:\n\n"
          "\tsource <(" +
          p +
          " completion bash)\n\n"
-         "To load completions for every new session, execute once:\n\n"
-         "#### Linux:\n\n"
+         "To load completions for every new session, add that line to ~/.bashrc.\n\n"
+         "With the bash-completion package, loaded by every login shell and by Debian's default ~/.bashrc,\n"
+         "bash also finds the script as a file at the first TAB after " +
+         p + ": the Debian package\nof " + p + " installs it as /usr/share/bash-completion/completions/" + p +
+         " and recommends\nbash-completion, and a user can save it once:\n\n"
+         "\tmkdir -p ~/.local/share/bash-completion/completions\n"
          "\t" +
-         p + " completion bash > /etc/bash_completion.d/" + p +
-         "\n\n"
-         "#### macOS:\n\n"
-         "\t" +
-         p + " completion bash > $(brew --prefix)/etc/bash_completion.d/" + p +
+         p + " completion bash > ~/.local/share/bash-completion/completions/" + p +
          "\n\n"
          "You will need to start a new shell for this setup to take effect.\n";
 }
 
 std::string zshLong(const std::string& p) {
   return "Generate the autocompletion script for the zsh shell.\n\n"
-         "If shell completion is not already enabled in your environment you will need\n"
-         "to enable it.  You can execute the following once:\n\n"
+         "The script needs the completion system of zsh. If it is not enabled yet, execute once:\n\n"
          "\techo \"autoload -U compinit; compinit\" >> ~/.zshrc\n\n"
          "To load completions in your current shell session:\n\n"
          "\tsource <(" +
          p +
          " completion zsh)\n\n"
-         "To load completions for every new session, execute once:\n\n"
-         "#### Linux:\n\n"
-         "\t" +
-         p + " completion zsh > \"${fpath[1]}/_" + p +
-         "\"\n\n"
-         "#### macOS:\n\n"
-         "\t" +
-         p + " completion zsh > $(brew --prefix)/share/zsh/site-functions/_" + p +
-         "\n\n"
+         "To load completions for every new session, add that line to ~/.zshrc after compinit.\n"
+         "The Debian package of " +
+         p + " installs the script as /usr/share/zsh/vendor-completions/_" + p +
+         ",\n"
+         "where compinit finds it with no step at all.\n\n"
          "You will need to start a new shell for this setup to take effect.\n";
 }
 
@@ -79,9 +75,14 @@ std::string fishLong(const std::string& p) {
          p +
          " completion fish | source\n\n"
          "To load completions for every new session, execute once:\n\n"
+         "\tmkdir -p ~/.config/fish/completions\n"
          "\t" +
          p + " completion fish > ~/.config/fish/completions/" + p +
          ".fish\n\n"
+         "The Debian package of " +
+         p + " installs the script as /usr/share/fish/vendor_completions.d/" + p +
+         ".fish,\n"
+         "where fish finds it with no step at all.\n\n"
          "You will need to start a new shell for this setup to take effect.\n";
 }
 

@@ -38,14 +38,14 @@ utils::Error hostsListRunE(cli::Command&, const cli::Args&) {
   // The JSON is the whole inventory, as Ansible prints it; a part of it
   // would be a format of its own.
   if (jsonFlag && !groupFlag.empty()) return utils::Error("флаг --group не сочетается с --json");
-  auto worker = NewWorkerFromFlags();
+  auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
   if (!worker) return worker.error();
   if (jsonFlag) return worker->ListHostsJson(exportFlag);
   return worker->ListHosts(groupFlag);
 }
 
 utils::Error hostsGraphRunE(cli::Command&, const cli::Args& args) {
-  auto worker = NewWorkerFromFlags();
+  auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
   if (!worker) return worker.error();
   return worker->GraphHosts(args.empty() ? std::string() : args[0]);
 }
@@ -67,19 +67,19 @@ utils::Error hostsAddRunE(cli::Command&, const cli::Args& args) {
   } else if (args.size() == 3) {
     user = args[2];
   }
-  auto worker = NewWorkerFromFlags();
+  auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
   if (!worker) return worker.error();
   return worker->HostsAdd(args[0], address->host, address->port, user, flagGroups());
 }
 
 utils::Error hostsRemoveRunE(cli::Command&, const cli::Args& args) {
-  auto worker = NewWorkerFromFlags();
+  auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
   if (!worker) return worker.error();
   return worker->HostRemove(args[0], flagGroups());
 }
 
 utils::Error hostsDefaultRunE(cli::Command&, const cli::Args& args) {
-  auto worker = NewWorkerFromFlags();
+  auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
   if (!worker) return worker.error();
   return worker->SetDefaultHost(args[0]);
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "cmd/utils.h"
@@ -21,6 +22,7 @@ utils::Error installCheckArgsE(cli::Command&, const cli::Args& args) {
   if (args.empty()) return {};
   auto workDir = ResolveWorkDir();
   if (!workDir) return workDir.error();
+  if (auto err = CheckSpace(*workDir, SpaceFiles::kPlayFirst)) return err;
   auto play = types::ReadPlaybook(*workDir);
   if (!play) return play.error();
   for (const std::string& role : args) {
@@ -31,14 +33,28 @@ utils::Error installCheckArgsE(cli::Command&, const cli::Args& args) {
   return {};
 }
 
+// Whether err says that the program to run was not there: not found along
+// PATH, or no file at the path (or of the interpreter it names).
+bool programMissing(const utils::Error& err) {
+  return err.errnum() == ENOENT &&
+         (err.message().starts_with("fork/exec ") || err.message().starts_with("exec: "));
+}
+
 utils::Error installRunE(cli::Command&, const cli::Args& args) {
-  auto worker = NewWorkerFromFlags();
+  // With role names the play is what the check read first.
+  auto worker = NewWorkerFromFlags(args.empty() ? SpaceFiles::kInventoryFirst : SpaceFiles::kPlayFirst);
   if (!worker) return worker.error();
   worker->AnsibleBin = ansibleBin;
   worker->AnsibleVerbose = ansibleVerbose;
   worker->AnsibleCheck = check;
   worker->AnsibleDiff = diff;
-  return worker->Install(generateOnly, target, args);
+  utils::Error err = worker->Install(generateOnly, target, args);
+  // A machine without Ansible is the usual first try: the system's reason
+  // names the file, the second line says how to get one.
+  if (programMissing(err))
+    return utils::Error(err.message() + "\nУстановите ansible-core или укажите программу через --ansible-bin",
+                        err.errnum());
+  return err;
 }
 
 }  // namespace

@@ -16,16 +16,19 @@ cli::ManualText Manual(std::string date) {
       "A space is a directory holding an Ansible inventory, a playbook with a single play, roles, one "
       "variables file per host, three shell modules under library/ and the name of the default target "
       "host (see FILES). Every command except space create works on the space named by --workdir, the "
-      "current directory by default; space create makes the new space below that directory.",
+      "current directory by default, and refuses a directory without hosts.yml and playbook.yml before it "
+      "writes or starts anything; space create makes the new space below that directory.",
       "Descriptions and messages for the operator are in Russian; debug and trace lines (--verbose 2 "
       "and 3) are in English. Output of the program goes to standard output, help screens included; "
       "errors go to standard error and, as a bare message, to standard output. For scripts, role list "
       "--json prints the play's role names as one JSON array on one line.",
       "Completion candidates include the role, group and host names of the space named on the line "
       "being completed; in a host pattern such as web,db or web:!web2 the name after the last comma or "
-      "colon is completed. Installed from the package, the completion scripts for bash, zsh and fish are "
-      "found "
-      "by the shells without any step by the user.",
+      "colon is completed. Installed from the package, the completion scripts for zsh and fish are found "
+      "by the shells without any step by the user, and the one for bash by the bash-completion package, "
+      "which the package recommends; without it, the line source <(tamrosk completion bash) in ~/.bashrc "
+      "loads completion in every new bash. The help of each completion command tells the steps for its "
+      "shell.",
   };
   text.files = {
       {"hosts.yml",

@@ -9,19 +9,19 @@ namespace {
 bool jsonFlag = false;
 
 utils::Error roleCreateRunE(cli::Command&, const cli::Args& args) {
-  auto worker = NewWorkerFromFlags();
+  auto worker = NewWorkerFromFlags(SpaceFiles::kPlayFirst);
   if (!worker) return worker.error();
   return worker->CreateRole(args[0]);
 }
 
 utils::Error roleRemoveRunE(cli::Command&, const cli::Args& args) {
-  auto worker = NewWorkerFromFlags();
+  auto worker = NewWorkerFromFlags(SpaceFiles::kPlayFirst);
   if (!worker) return worker.error();
   return worker->RemoveRole(args[0]);
 }
 
 utils::Error roleListRunE(cli::Command&, const cli::Args&) {
-  auto worker = NewWorkerFromFlags();
+  auto worker = NewWorkerFromFlags(SpaceFiles::kPlayFirst);
   if (!worker) return worker.error();
   return worker->ListRoles(jsonFlag);
 }

@@ -1,8 +1,12 @@
 #include "cmd/utils.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "cli/text.h"
@@ -17,9 +21,28 @@ namespace cmd {
 
 utils::Result<std::string> ResolveWorkDir() { return utils::AbsolutePath(WorkdirFlag()); }
 
-utils::Result<space_worker::SpaceWorker> NewWorkerFromFlags() {
+utils::Error CheckSpace(const std::string& workDir, SpaceFiles order) {
+  const char* files[] = {"hosts.yml", "playbook.yml"};
+  if (order == SpaceFiles::kPlayFirst) std::swap(files[0], files[1]);
+  for (const char* name : files) {
+    const std::string path = utils::JoinPath(workDir, name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) continue;
+    const int errnum = errno;
+    if (errnum != ENOENT && errnum != ENOTDIR) continue;
+    // The first line is what reading the file would have said.
+    return utils::Error(utils::PathError("open", path, errnum).message() +
+                            "\nЭто пространство? Новое создаёт `tamrosk space create ИМЯ`; команды "
+                            "запускайте внутри него или с `--workdir`",
+                        errnum);
+  }
+  return {};
+}
+
+utils::Result<space_worker::SpaceWorker> NewWorkerFromFlags(SpaceFiles order) {
   auto workDir = ResolveWorkDir();
   if (!workDir) return workDir.error();
+  if (auto err = CheckSpace(*workDir, order)) return err;
   return space_worker::NewSpaceWorker(VerboseFlag(), *workDir);
 }
 

@@ -18,9 +18,23 @@ namespace cmd {
 // directory.
 utils::Result<std::string> ResolveWorkDir();
 
+// The two files that make a directory a space, named in the order a command
+// reads them, so that the message of a directory that is none names the
+// file the command would have failed to open.
+enum class SpaceFiles { kInventoryFirst, kPlayFirst };
+
+// Fails when the work directory lacks hosts.yml or playbook.yml: the open
+// error of the first one missing, then a second line telling a newcomer
+// what a space is and how a command gets into one. Commands that work on a
+// space call it before anything else, so that outside one they write
+// nothing and start nothing. Other reasons a file cannot be read are left
+// to the command, which reports them as it reads.
+utils::Error CheckSpace(const std::string& workDir, SpaceFiles order);
+
 // Steps 1 and 2 of the handlers of existing spaces: the SpaceWorker for the
-// work directory, with a logger at the --verbose level.
-utils::Result<space_worker::SpaceWorker> NewWorkerFromFlags();
+// work directory, with a logger at the --verbose level, once CheckSpace has
+// found the directory to be a space.
+utils::Result<space_worker::SpaceWorker> NewWorkerFromFlags(SpaceFiles order);
 
 // Candidate provider of role names: the roles of the play of the work
 // directory that begin with toComplete, in the play's order. A directory

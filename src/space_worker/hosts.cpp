@@ -273,7 +273,18 @@ utils::Error SpaceWorker::SetDefaultHost(const std::string& name) {
   Log.Debug("workDir: " + WorkDir);
   Log.Trace("try write default.host.txt");
   if (auto err = utils::WriteStringFile(utils::JoinPath(WorkDir, kDefaultHostFile), name)) return err;
-  Log.Info("Хост '" + name + "' установлен по-умолчанию");
+  // The name is a limit for Ansible: a group or a pattern serves as well as
+  // a host, and the message should not call it a host. Nothing is refused
+  // here, so an inventory that cannot be read only leaves the kind unknown.
+  bool isHost = false;
+  if (auto inventory = types::ReadInventory(WorkDir)) {
+    const std::vector<std::string_view> hosts = types::InventoryHostNames(*inventory);
+    isHost = std::find(hosts.begin(), hosts.end(), name) != hosts.end();
+  }
+  if (isHost)
+    Log.Info("Хост '" + name + "' установлен по-умолчанию");
+  else
+    Log.Info("Хост или группа '" + name + "' установлены по-умолчанию");
   return {};
 }
 

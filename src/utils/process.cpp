@@ -184,7 +184,7 @@ Result<std::string> LookPath(std::string_view name, std::string_view pathList) {
       start = end + 1;
     }
   }
-  return Error(quotedName(name) + ": executable file not found in $PATH");
+  return Error(quotedName(name) + ": executable file not found in $PATH", ENOENT);
 }
 
 Error RunCommand(const Command& command) {

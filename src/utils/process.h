@@ -34,7 +34,8 @@ std::vector<std::string> EnvironWith(std::string_view key, std::string_view valu
 // executed by the effective user wins. A winner reached through a relative
 // entry is refused. The empty pathList has no entries.
 // Fails with `exec: "<name>": executable file not found in $PATH` or
-// `exec: "<name>": cannot run executable found relative to current directory`.
+// `exec: "<name>": cannot run executable found relative to current directory`;
+// the first, like a start that finds no file, has errnum() ENOENT.
 // REQUIRES: name contains no "/".
 Result<std::string> LookPath(std::string_view name, std::string_view pathList);
 

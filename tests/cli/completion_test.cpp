@@ -318,22 +318,21 @@ TEST_F(CompletionTest, CompletionCommandScreensAndScripts) {
   EXPECT_EQ(r.out,
             "Generate the autocompletion script for the bash shell.\n"
             "\n"
-            "This script depends on the 'bash-completion' package.\n"
-            "If it is not installed already, you can install it via your OS's package manager.\n"
-            "\n"
-            "To load completions in your current shell session:\n"
+            "Sourced, the script needs nothing but bash. To load completions in your current shell "
+            "session:\n"
             "\n"
             "\tsource <(tamrosk completion bash)\n"
             "\n"
-            "To load completions for every new session, execute once:\n"
+            "To load completions for every new session, add that line to ~/.bashrc.\n"
             "\n"
-            "#### Linux:\n"
+            "With the bash-completion package, loaded by every login shell and by Debian's default "
+            "~/.bashrc,\n"
+            "bash also finds the script as a file at the first TAB after tamrosk: the Debian package\n"
+            "of tamrosk installs it as /usr/share/bash-completion/completions/tamrosk and recommends\n"
+            "bash-completion, and a user can save it once:\n"
             "\n"
-            "\ttamrosk completion bash > /etc/bash_completion.d/tamrosk\n"
-            "\n"
-            "#### macOS:\n"
-            "\n"
-            "\ttamrosk completion bash > $(brew --prefix)/etc/bash_completion.d/tamrosk\n"
+            "\tmkdir -p ~/.local/share/bash-completion/completions\n"
+            "\ttamrosk completion bash > ~/.local/share/bash-completion/completions/tamrosk\n"
             "\n"
             "You will need to start a new shell for this setup to take effect.\n"
             "\n"
@@ -351,8 +350,43 @@ TEST_F(CompletionTest, CompletionCommandScreensAndScripts) {
   r = Run({"completion", "zsh", "--help"});
   const std::string usage = "Usage:\n  tamrosk completion zsh [flags]\n\nFlags:\n";
   EXPECT_EQ(r.out.substr(r.out.find("Usage:"), usage.size()), usage);
-  EXPECT_NE(r.out.find("\n#### Linux:\n\n\ttamrosk completion zsh > \"${fpath[1]}/_tamrosk\"\n"),
-            std::string::npos);
+  EXPECT_EQ(r.out.substr(0, r.out.find("Usage:")),
+            "Generate the autocompletion script for the zsh shell.\n"
+            "\n"
+            "The script needs the completion system of zsh. If it is not enabled yet, execute once:\n"
+            "\n"
+            "\techo \"autoload -U compinit; compinit\" >> ~/.zshrc\n"
+            "\n"
+            "To load completions in your current shell session:\n"
+            "\n"
+            "\tsource <(tamrosk completion zsh)\n"
+            "\n"
+            "To load completions for every new session, add that line to ~/.zshrc after compinit.\n"
+            "The Debian package of tamrosk installs the script as "
+            "/usr/share/zsh/vendor-completions/_tamrosk,\n"
+            "where compinit finds it with no step at all.\n"
+            "\n"
+            "You will need to start a new shell for this setup to take effect.\n"
+            "\n");
+  r = Run({"completion", "fish", "--help"});
+  EXPECT_EQ(r.out.substr(0, r.out.find("Usage:")),
+            "Generate the autocompletion script for the fish shell.\n"
+            "\n"
+            "To load completions in your current shell session:\n"
+            "\n"
+            "\ttamrosk completion fish | source\n"
+            "\n"
+            "To load completions for every new session, execute once:\n"
+            "\n"
+            "\tmkdir -p ~/.config/fish/completions\n"
+            "\ttamrosk completion fish > ~/.config/fish/completions/tamrosk.fish\n"
+            "\n"
+            "The Debian package of tamrosk installs the script as "
+            "/usr/share/fish/vendor_completions.d/tamrosk.fish,\n"
+            "where fish finds it with no step at all.\n"
+            "\n"
+            "You will need to start a new shell for this setup to take effect.\n"
+            "\n");
 
   r = Run({"completion", "bash", "extra"});
   EXPECT_TRUE(r.failed);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/space_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using testing_support::RunOptions;
 using testing_support::RunTamrosk;
 using testing_support::TempDir;
+using testing_support::WriteFile;
 
 const std::string kRootCommands =
     "Available Commands:\n"
@@ -208,31 +210,33 @@ TEST(Cli, ArgumentChecks) {
 }
 
 TEST(Cli, VerboseAcceptsEveryUnsignedNotation) {
-  // A value the flag accepts lets the command run: outside a space,
-  // `role list` then fails on the missing play, not on the flag.
+  // A value the flag accepts lets the command run at that level.
   TempDir dir;
-  const std::string missing = "open " + dir.path() + "/playbook.yml: no such file or directory\n";
+  WriteFile(dir / "hosts.yml", "");
+  WriteFile(dir / "playbook.yml", "- hosts: all\n  roles: [a]\n");
+  const std::string list = "Доступные роли:\n - a\n";
   const std::string debug = "[debug] workDir: " + dir.path() + "\n[trace] try read playbook.yml\n";
   for (const char* value : {"0x1", "0X1", "0b1", "0o1", "0O_1", "01", "1", "0_1", "0"}) {
     auto r = RunTamrosk({"--verbose", value, "role", "list"}, testing_support::InDir(dir.path()));
-    EXPECT_EQ(r.status, 1) << value;
-    EXPECT_EQ(r.out, missing) << value;
+    EXPECT_EQ(r.status, 0) << value;
+    EXPECT_EQ(r.out, list) << value;
   }
   for (const char* value : {"0x3", "0b11", "3", "4", "255"}) {
     auto r =
         RunTamrosk({"role", "list", "--verbose=" + std::string(value)}, testing_support::InDir(dir.path()));
-    EXPECT_EQ(r.status, 1) << value;
-    EXPECT_EQ(r.out, debug + missing) << value;
+    EXPECT_EQ(r.status, 0) << value;
+    EXPECT_EQ(r.out, debug + list) << value;
   }
 }
 
 TEST(Cli, WorkdirIsResolvedAgainstTheCurrentDirectory) {
   TempDir dir;
+  const std::string hint = "\n" + testing_support::kNotASpaceHint + "\n";
   auto r = RunTamrosk({"role", "list", "--workdir", "../x/./y/"}, testing_support::InDir(dir.path()));
   std::string parent = dir.path().substr(0, dir.path().rfind('/'));
-  EXPECT_EQ(r.out, "open " + parent + "/x/y/playbook.yml: no such file or directory\n");
+  EXPECT_EQ(r.out, "open " + parent + "/x/y/playbook.yml: no such file or directory" + hint);
   r = RunTamrosk({"role", "list", "--workdir="}, testing_support::InDir(dir.path()));
-  EXPECT_EQ(r.out, "open " + dir.path() + "/playbook.yml: no such file or directory\n");
+  EXPECT_EQ(r.out, "open " + dir.path() + "/playbook.yml: no such file or directory" + hint);
 }
 
 }  // namespace

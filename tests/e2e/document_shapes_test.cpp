@@ -53,6 +53,7 @@ TEST(DocumentShapes, InventoriesWithoutContentKeepTheirBytes) {
     TempDir dir;
     ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
     WriteFile(dir / "hosts.yml", s.before);
+    WriteFile(dir / "playbook.yml", "");
     auto added =
         RunTamrosk({"--verbose", "0", "hosts", "add", "n1", "10.0.0.1:2222", "deploy"}, InDir(dir.path()));
     EXPECT_EQ(added.status, 0) << s.what << added.out << added.err;
@@ -69,6 +70,7 @@ TEST(DocumentShapes, EmptiedCollectionsTheOperatorWroteComeBack) {
   ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((dir / "roles").c_str(), 0755), 0);
   WriteFile(dir / "hosts.yml", inventory);
+  WriteFile(dir / "playbook.yml", "");
   ASSERT_EQ(RunTamrosk({"hosts", "add", "n1", "10.0.0.1:2222", "deploy"}, InDir(dir.path())).status, 0);
   ASSERT_EQ(RunTamrosk({"hosts", "remove", "n1"}, InDir(dir.path())).status, 0);
   EXPECT_EQ(ReadFile(dir / "hosts.yml"), inventory);
@@ -85,6 +87,7 @@ TEST(DocumentShapes, AnEmptyPlayGetsItsRoles) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir / "roles").c_str(), 0755), 0);
   WriteFile(dir / "playbook.yml", "# site\n- {}\n");
+  WriteFile(dir / "hosts.yml", "");
   auto created = RunTamrosk({"--verbose", "0", "role", "create", "r"}, InDir(dir.path()));
   EXPECT_EQ(created.status, 0) << created.out << created.err;
   EXPECT_EQ(ReadFile(dir / "playbook.yml"), "# site\n- roles:\n    - r\n");
@@ -102,6 +105,7 @@ TEST(DocumentShapes, SharedCollectionsAreRefusedAndNothingStays) {
   ASSERT_EQ(::mkdir((dir / "roles").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
   WriteFile(dir / "playbook.yml", playbook);
+  WriteFile(dir / "hosts.yml", "");
   // Twice: a refusal leaves no directory that would turn the next create
   // into a mere warning.
   for (int i = 0; i < 2; ++i) {

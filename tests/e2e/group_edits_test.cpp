@@ -40,6 +40,7 @@ struct Space {
   TempDir dir;
   explicit Space(const std::string& hosts) {
     WriteFile(dir / "hosts.yml", hosts);
+    WriteFile(dir / "playbook.yml", "");
     WriteFile(dir / "default.host.txt", "none");
     EXPECT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
   }

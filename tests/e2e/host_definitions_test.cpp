@@ -108,6 +108,7 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
   for (const auto& c : cases) {
     TempDir dir;
     WriteFile(dir / "hosts.yml", c.inventory);
+    WriteFile(dir / "playbook.yml", "");
     WriteFile(dir / "default.host.txt", "none");
     ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
     auto list = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
@@ -128,6 +129,7 @@ TEST(HostDefinitions, RemoveTakesEveryOccurrenceAndLeavesWhatAnsibleNeverReads) 
   ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
   WriteFile(dir / "hosts.yml",
             "web:\n  hosts:\n    h: {ansible_port: 1}\n    g:\n    h: {ansible_user: u}\n");
+  WriteFile(dir / "playbook.yml", "");
   auto r = RunTamrosk({"--verbose", "0", "hosts", "remove", "h"}, InDir(dir.path()));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(ReadFile(dir / "hosts.yml"), "web:\n  hosts:\n    g:\n");
@@ -135,6 +137,7 @@ TEST(HostDefinitions, RemoveTakesEveryOccurrenceAndLeavesWhatAnsibleNeverReads) 
   const std::string shadowed =
       "a:\n  children:\n    s:\n      hosts:\n        old:\n    s:\n      hosts:\n        h:\n";
   WriteFile(dir / "hosts.yml", shadowed);
+  WriteFile(dir / "playbook.yml", "");
   r = RunTamrosk({"--verbose", "0", "hosts", "add", "nw", "10.0.0.1"}, InDir(dir.path()));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(ReadFile(dir / "hosts.yml"), shadowed +
@@ -179,6 +182,7 @@ TEST(HostGroupNames, GroupNamesAreRefusedAndNothingIsWritten) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
   WriteFile(dir / "hosts.yml", kGroups);
+  WriteFile(dir / "playbook.yml", "");
   WriteFile(dir / "default.host.txt", "none");
   const std::string builtin = ": так называется встроенная группа Ansible ";
   auto group = [](const std::string& name) {
@@ -205,6 +209,7 @@ TEST(HostGroupNames, GroupNamesAreRefusedAndNothingIsWritten) {
   }
   // all and ungrouped are refused in an inventory that does not name them.
   WriteFile(dir / "hosts.yml", "");
+  WriteFile(dir / "playbook.yml", "");
   auto r = RunTamrosk({"hosts", "add", "all", "h"}, InDir(dir.path()));
   EXPECT_EQ(r.out, "Недопустимое имя хоста \"all\"" + builtin + "\"all\"\n");
   EXPECT_EQ(ReadFile(dir / "hosts.yml"), "");
@@ -213,6 +218,7 @@ TEST(HostGroupNames, GroupNamesAreRefusedAndNothingIsWritten) {
   // the group db, read before it, so the list shows none, and removing the
   // entry would take them from every member of db: refused.
   WriteFile(dir / "hosts.yml", kGroups);
+  WriteFile(dir / "playbook.yml", "");
   r = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
   EXPECT_EQ(r.out, "Хосты:\n - db [:0] ()\n - pg1 [:0] () @db\n - web1 [:0] () @fra\n - x [:0] ()\n");
   WriteFile(dir / "vars/db.vars.yml", "");
@@ -234,6 +240,7 @@ TEST(HostAllOrNothing, AFailureLeavesEveryFileAsItWas) {
     TempDir dir;
     ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
     WriteFile(dir / "hosts.yml", inventory);
+    WriteFile(dir / "playbook.yml", "");
     auto r = RunTamrosk({"hosts", "remove", "w1"}, InDir(dir.path()));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "[warning] Файла переменных vars/w1.vars.yml нет: удалять нечего\n[info] Хост удалён\n");
@@ -245,6 +252,7 @@ TEST(HostAllOrNothing, AFailureLeavesEveryFileAsItWas) {
     TempDir dir;
     ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
     WriteFile(dir / "hosts.yml", inventory);
+    WriteFile(dir / "playbook.yml", "");
     WriteFile(dir / "vars/ghost.vars.yml", "keep: 1\n");
     const FileState hosts = state(dir / "hosts.yml"), vars = state(dir / "vars/ghost.vars.yml");
     auto r = RunTamrosk({"hosts", "remove", "ghost"}, InDir(dir.path()));
@@ -269,6 +277,7 @@ TEST(HostAllOrNothing, AFailureLeavesEveryFileAsItWas) {
   for (const auto& c : cases) {
     TempDir dir;
     WriteFile(dir / "hosts.yml", inventory);
+    WriteFile(dir / "playbook.yml", "");
     if (c.file)
       WriteFile(dir / "vars", "not a directory\n");
     else

@@ -55,6 +55,7 @@ const std::string kWebTree =
 TEST(HostsGraph, TreesInAnsiblesOrder) {
   TempDir dir;
   WriteFile(dir / "hosts.yml", kHeader + kInventory);
+  WriteFile(dir / "playbook.yml", "");
   const std::string whole =
       "@all:\n"
       "  |--@ungrouped:\n"
@@ -106,6 +107,7 @@ TEST(HostsGraph, TreesInAnsiblesOrder) {
 TEST(HostsGraph, WarningsGoToStandardError) {
   TempDir dir;
   WriteFile(dir / "hosts.yml", kHeader + "x-defaults: &d\n  user: ops\nweb: [a, b]\ndb:\n  hosts: {d1: }\n");
+  WriteFile(dir / "playbook.yml", "");
   auto r = RunTamrosk({"--verbose", "0", "hosts", "graph"}, InDir(dir.path()));
   EXPECT_EQ(r.out, "@all:\n  |--@ungrouped:\n  |--@x-defaults:\n  |--@db:\n  |  |--d1\n");
   EXPECT_EQ(r.err,
@@ -117,7 +119,9 @@ TEST(HostsGraph, WarningsGoToStandardError) {
 
 TEST(HostsGraph, FailuresTakeTheErrorPath) {
   TempDir dir;
-  const std::string missing = "open " + dir.path() + "/hosts.yml: no such file or directory";
+  const std::string missing =
+      "open " + dir.path() + "/hosts.yml: no such file or directory\n" + testing_support::kNotASpaceHint;
+  WriteFile(dir / "playbook.yml", "");
   const struct {
     std::string file;  // empty: no hosts.yml
     std::vector<std::string> args;
@@ -156,6 +160,7 @@ TEST(HostsGraph, FailuresTakeTheErrorPath) {
 TEST(HostsGraph, HelpAndCompletion) {
   TempDir dir;
   WriteFile(dir / "hosts.yml", kHeader + kInventory);
+  WriteFile(dir / "playbook.yml", "");
   auto r = RunTamrosk({"hosts", "graph", "--help"}, InDir(dir.path()));
   EXPECT_EQ(r.out, "дерево групп и хостов\n\n" + kGraphUsage);
   r = RunTamrosk({"hosts"}, InDir(dir.path()));

@@ -36,6 +36,7 @@ class Install : public ::testing::Test {
     for (const std::string& role : kHostileRoles) play += "    - '" + role + "'\n";
     play += "    - web\n";
     WriteFile(space_ + "/playbook.yml", play);
+    WriteFile(space_ + "/hosts.yml", kHeader);
     WriteFile(space_ + "/default.host.txt", "web");
     // A stand-in for ansible-playbook, under several names, that prints the
     // arguments it was given.

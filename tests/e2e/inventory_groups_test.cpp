@@ -106,6 +106,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
   for (const Shape& s : shapes) {
     TempDir dir;
     WriteFile(dir / "hosts.yml", s.inventory);
+    WriteFile(dir / "playbook.yml", "");
     WriteFile(dir / "default.host.txt", "web1");
     ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
     auto list = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
@@ -120,6 +121,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
     EXPECT_EQ(ReadFile(dir / "hosts.yml"), s.removed) << s.what;
 
     WriteFile(dir / "hosts.yml", s.inventory);
+    WriteFile(dir / "playbook.yml", "");
     auto added = RunTamrosk({"--verbose", "0", "hosts", "add", s.update, "10.0.0.9:2222", "deploy"},
                             InDir(dir.path()));
     EXPECT_EQ(added.status, 0) << s.what << added.out << added.err;
@@ -131,6 +133,7 @@ TEST(InventoryShapesTable, GroupCyclesAndAbsurdDepthsAreRefused) {
   TempDir dir;
   // A loop is refused in Ansible's words, by the list as by the graph.
   WriteFile(dir / "hosts.yml", "a:\n  children:\n    b:\nb:\n  children:\n    a:\n");
+  WriteFile(dir / "playbook.yml", "");
   const std::string loop =
       "Ansible не примет hosts.yml как инвентарь: строка 6: группа \"a\" в children группы \"b\" замыкает "
       "круг: \"b\" уже входит в неё\n";

@@ -127,6 +127,7 @@ class InventoryJson : public testing::Test {
  protected:
   void SetUp() override {
     WriteFile(dir_ / "hosts.yml", kInventory);
+    WriteFile(dir_ / "playbook.yml", "");
     WriteFile(dir_ / "default.host.txt", "web1");
   }
   RunResult run(std::vector<std::string> args) {
@@ -164,6 +165,7 @@ TEST_F(InventoryJson, VariablesDirectoriesBesideWarnOnStandardError) {
   for (const auto& c : cases) {
     TempDir dir;
     WriteFile(dir / "hosts.yml", kInventory);
+    WriteFile(dir / "playbook.yml", "");
     for (const std::string& d : c.dirs) ASSERT_EQ(::mkdir((dir / d).c_str(), 0755), 0);
     RunResult r = RunTamrosk({"--workdir", dir.path(), "hosts", "list", "--json"});
     EXPECT_EQ(r.out, kList) << c.warning;
@@ -189,6 +191,7 @@ TEST_F(InventoryJson, FlagErrorsAndUnreadableFilesTakeTheErrorPath) {
   };
   for (const auto& c : cases) {
     WriteFile(dir_ / "hosts.yml", c.hosts.empty() ? kInventory : c.hosts);
+    WriteFile(dir_ / "playbook.yml", "");
     RunResult r = run(c.args);
     EXPECT_EQ(r.out, c.message + "\n");
     EXPECT_EQ(r.err, "Error: " + c.message + "\n" + kListUsage + "\n");

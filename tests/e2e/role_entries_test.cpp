@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/space_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -80,6 +81,7 @@ TEST(RoleEntries, ShapesOfTheRoleList) {
     ASSERT_EQ(::mkdir((dir / "roles").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((dir / ("roles/" + s.remove)).c_str(), 0755), 0);
     WriteFile(dir / "playbook.yml", s.playbook);
+    WriteFile(dir / "hosts.yml", "");
     auto list = RunTamrosk({"role", "list"}, InDir(dir.path()));
     EXPECT_EQ(list.out, s.list) << s.what;
     auto install = RunTamrosk({"install", s.remove, "--target", "web", "--generate-only"}, InDir(dir.path()));
@@ -98,6 +100,7 @@ TEST(RoleEntries, ShapesOfTheRoleList) {
     }
 
     WriteFile(dir / "playbook.yml", s.playbook);
+    WriteFile(dir / "hosts.yml", "");
     auto created = RunTamrosk({"--verbose", "0", "role", "create", "new_one"}, InDir(dir.path()));
     EXPECT_EQ(ReadFile(dir / "playbook.yml"), s.created.empty() ? s.playbook : s.created) << s.what;
     struct stat st;
@@ -140,6 +143,7 @@ TEST(RoleEntries, RemoveTakesEveryEntryOrRefusesARoleStillInUse) {
     WriteFile(dir / "roles/pg/tasks/main.yml", "- ansible.builtin.debug: {msg: pg}\n");
     if (!c.meta.empty()) WriteFile(dir / "roles/app/meta/main.yml", c.meta);
     WriteFile(dir / "playbook.yml", c.playbook);
+    WriteFile(dir / "hosts.yml", "");
     auto r = RunTamrosk({"role", "remove", "pg"}, InDir(dir.path()));
     struct stat st;
     if (c.removed.empty()) {
@@ -180,6 +184,7 @@ TEST(RoleEntries, ListAsJson) {
   for (const Case& c : cases) {
     TempDir dir;
     WriteFile(dir / "playbook.yml", "- hosts: all\n" + c.roles);
+    WriteFile(dir / "hosts.yml", "");
     for (const char* alias : {"list", "ls"}) {
       auto r = RunTamrosk({"role", alias, "--json"}, InDir(dir.path()));
       EXPECT_EQ(r.status, 0) << c.what << r.err;
@@ -190,7 +195,8 @@ TEST(RoleEntries, ListAsJson) {
   TempDir dir;
   auto r = RunTamrosk({"role", "list", "--json"}, InDir(dir.path()));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "open " + (dir / "playbook.yml") + ": no such file or directory\n");
+  EXPECT_EQ(r.out, "open " + (dir / "playbook.yml") + ": no such file or directory\n" +
+                       testing_support::kNotASpaceHint + "\n");
   r = RunTamrosk({"__complete", "role", "list", "--"}, InDir(dir.path()));
   EXPECT_EQ(r.out,
             "--verbose\tverbose mode (0-3)\n"

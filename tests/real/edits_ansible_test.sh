@@ -26,6 +26,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ANSIBLE_LOCAL_TEMP=$work/.ansible-tmp ANSIBLE_HOME=$work/.ansible ANSIBLE_NOCOLOR=1
 
+# A new $space with the directories given: a space to the commands, which
+# refuse a directory without hosts.yml and playbook.yml, so both are there,
+# empty, until a case writes the document it is about.
+new_space() {
+	rm -rf "$space" && mkdir -p "$space" "$@" && : >"$space/hosts.yml" && : >"$space/playbook.yml"
+}
+
 # ansible-inventory --list of $1 into $2; on failure its own words go to
 # standard error, so that a failed run says why.
 list_inventory() {
@@ -100,7 +107,7 @@ for fixture in "$fixtures"/*.hosts.yml; do
 	for form in lf crlf nofinal; do
 		what="$(basename "$fixture") ($form)"
 		space=$work/space
-		rm -rf "$space" && mkdir -p "$space/vars"
+		new_space "$space/vars"
 		cp "$work/variants/$form" "$space/hosts.yml"
 		"$bin" --verbose 0 --workdir "$space" hosts add x 10.0.0.9:2222 deploy || fail "$what: hosts add"
 		# A flow table gets its entry inside its line.
@@ -132,7 +139,7 @@ done
 # Hosts that stand in groups: updated where they are defined, removed from
 # every group, never defined twice.
 space=$work/space
-rm -rf "$space" && mkdir -p "$space/vars"
+new_space "$space/vars"
 cp "$fixtures/groups.hosts.yml" "$space/hosts.yml"
 list_inventory "$space/hosts.yml" "$work/before.json" || fail "groups: ansible-inventory"
 "$bin" --verbose 0 --workdir "$space" hosts add web1 10.0.0.9:2222 deploy || fail "groups: hosts add web1"
@@ -150,7 +157,7 @@ for fixture in "$fixtures"/*.playbook.yml; do
 	for form in lf crlf nofinal; do
 		what="$(basename "$fixture") ($form)"
 		space=$work/space
-		rm -rf "$space" && mkdir -p "$space/roles"
+		new_space "$space/roles"
 		printf -- '- hosts: all\n  gather_facts: false\n  tasks: []\n' >"$space/base.yml"
 		for role in common web app; do
 			mkdir -p "$space/roles/$role/tasks"
@@ -182,7 +189,7 @@ done
 shape_hosts() {
 	local what=$1 text=$2 roundtrip=$3 baseline=${4-$2}
 	space=$work/space
-	rm -rf "$space" && mkdir -p "$space/vars"
+	new_space "$space/vars"
 	printf '%s' "$baseline" >"$work/baseline.yml"
 	list_inventory "$work/baseline.yml" "$work/before.json" ||
 		fail "$what: ansible-inventory on the shape"
@@ -213,7 +220,7 @@ shape_hosts "a commented empty flow table" $'ungrouped:\n  hosts: {}   # none ye
 # The last host of a group under a commented key: the group stays, its
 # table a null Ansible reads as empty.
 space=$work/space
-rm -rf "$space" && mkdir -p "$space/vars"
+new_space "$space/vars"
 printf 'web:  # front\n  hosts:  # c\n    w1:\n      ansible_port: 1\ndb:\n  hosts:\n    d1:\n' >"$space/hosts.yml"
 touch "$space/vars/w1.vars.yml"
 list_inventory "$space/hosts.yml" "$work/before.json" || fail "emptied group: ansible-inventory"
@@ -238,7 +245,7 @@ cmp -s "$work/shape.yml" "$space/hosts.yml" || fail "shared table: the file chan
 shape_play() {
 	local what=$1 text=$2 roundtrip=$3 out
 	space=$work/space
-	rm -rf "$space" && mkdir -p "$space/roles"
+	new_space "$space/roles"
 	printf '%s' "$text" >"$space/playbook.yml"
 	cp "$space/playbook.yml" "$work/shape.yml"
 	"$bin" --verbose 0 --workdir "$space" role create newrole || fail "$what: role create"
@@ -258,7 +265,7 @@ shape_play "a play that names its hosts in flow" $'- {hosts: all}\n' no
 
 # An empty play gets its roles key; Ansible then reads the role list from
 # it (the play still lacks hosts, as it did before).
-rm -rf "$space" && mkdir -p "$space/roles"
+new_space "$space/roles"
 printf -- '# site\n- {}\n' >"$space/playbook.yml"
 "$bin" --verbose 0 --workdir "$space" role create newrole || fail "empty play: role create"
 python3 -c 'import sys, yaml; sys.exit(yaml.safe_load(open(sys.argv[1])) != [{"roles": ["newrole"]}])' \
@@ -268,7 +275,7 @@ out=$(cd "$space" && ansible-playbook -i localhost, --syntax-check playbook.yml 
 
 # A role list shared through an anchor: refused, nothing written, no role
 # directory left, and the playbook still passes the syntax check.
-rm -rf "$space" && mkdir -p "$space/roles/a/tasks" "$space/roles/b/tasks"
+new_space "$space/roles/a/tasks" "$space/roles/b/tasks"
 echo '- ansible.builtin.debug: {msg: a}' >"$space/roles/a/tasks/main.yml"
 echo '- ansible.builtin.debug: {msg: b}' >"$space/roles/b/tasks/main.yml"
 printf -- '- hosts: web\n  roles: &r [a, b]\n- hosts: db\n  roles: *r\n' >"$space/playbook.yml"

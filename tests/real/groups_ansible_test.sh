@@ -123,6 +123,7 @@ for entry in "${shapes[@]}"; do
 	space=$work/space
 	rm -rf "$space" && mkdir -p "$space/vars"
 	printf '%s' "$shape" >"$space/hosts.yml"
+	: >"$space/playbook.yml" # the commands refuse a directory that is no space
 	printf 'none' >"$space/default.host.txt"
 	inventory "$work/0.json" || continue
 

@@ -103,6 +103,7 @@ for shape in "${shapes[@]}"; do
 	space=$work/space
 	rm -rf "$space" && mkdir -p "$space/vars"
 	printf '%s' "$shape" >"$space/hosts.yml"
+	: >"$space/playbook.yml" # the commands refuse a directory that is no space
 	printf 'none' >"$space/default.host.txt"
 	ansible-inventory -i "$space/hosts.yml" --list >"$work/before.json" 2>/dev/null || {
 		fail "$what: ansible-inventory on the shape"

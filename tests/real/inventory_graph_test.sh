@@ -34,6 +34,7 @@ trap 'rm -rf "$work"' EXIT
 export ANSIBLE_LOCAL_TEMP=$work/.ansible-tmp ANSIBLE_HOME=$work/.ansible ANSIBLE_NOCOLOR=1
 space=$work/space
 mkdir "$space"
+: >"$space/playbook.yml" # the commands refuse a directory that is no space
 
 fixtures=("$src"/tests/real/fixtures/*.hosts.yml "$src"/tests/real/fixtures/inventories/*.hosts.yml)
 if ((${#fixtures[@]} < 15)); then

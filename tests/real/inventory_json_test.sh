@@ -60,6 +60,7 @@ fixtures=("$src"/tests/real/fixtures/*.hosts.yml "$src"/tests/real/fixtures/inve
 for fixture in "${fixtures[@]}"; do
 	rm -rf "$work/space"
 	mkdir "$work/space"
+	: >"$work/space/playbook.yml" # the commands refuse a directory that is no space
 	cp "$fixture" "$work/space/hosts.yml"
 	judge "$(basename "$fixture")"
 	sed 's/\r*$/\r/' "$fixture" >"$work/space/hosts.yml"
@@ -78,6 +79,7 @@ refused=(
 for i in "${!refused[@]}"; do
 	rm -rf "$work/space"
 	mkdir "$work/space"
+	: >"$work/space/playbook.yml"
 	printf '%s' "${refused[$i]}" >"$work/space/hosts.yml"
 	ansible-inventory -i "$work/space/hosts.yml" --list >/dev/null 2>"$work/ansible.err"
 	grep -q 'Unable to parse' "$work/ansible.err" || fail "refused file $i: Ansible reads it after all"

@@ -51,7 +51,7 @@ check_eq "the package's version is CHANGELOG.md's newest" "$version" "$(dpkg-deb
 # nothing else (libstdc++ is linked in, so that start-up loads less).
 check_eq "dependencies found by dpkg-shlibdeps" $'libc6\nlibyaml-0-2' \
 	"$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -e 's/^ *//' -e 's/ .*//' | sort)"
-check_eq "recommends ansible-core" "ansible-core" "$(dpkg-deb -f "$deb" Recommends)"
+check_eq "recommends ansible-core and bash-completion" "ansible-core, bash-completion" "$(dpkg-deb -f "$deb" Recommends)"
 check_eq "the files of the package" "$(printf '%s\n' \
 	./usr/bin/tamrosk \
 	./usr/share/bash-completion/completions/tamrosk \

@@ -41,6 +41,7 @@ state() {
 # and optionally ROLE's meta/main.yml.
 shape() {
 	rm -rf "$space" && mkdir -p "$space/roles"
+	: >"$space/hosts.yml" # the commands refuse a directory that is no space
 	printf -- '- hosts: all\n  gather_facts: false\n  tasks: []\n' >"$space/base.yml"
 	for role in common web app pg; do
 		mkdir -p "$space/roles/$role/tasks"

@@ -276,11 +276,45 @@ TEST_F(HostsTest, SetDefaultHostWritesTheBareName) {
   // clang-format off
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[trace] try write default.host.txt\n"
-                     "[info] Хост 'web' установлен по-умолчанию\n");
+                     "[info] Хост или группа 'web' установлены по-умолчанию\n");
   // clang-format on
   EXPECT_EQ(Read("default.host.txt"), "web");
   EXPECT_EQ(testing_support::Mode(Path("default.host.txt")), 0644u);
   EXPECT_EQ(List().out, "Хосты:\n - default [127.0.0.1:22] (root)\n");
+}
+
+// A host of the inventory is called a host; anything else Ansible takes as
+// a limit (a group, a pattern, a name the inventory lacks) may be a group.
+TEST_F(HostsTest, SetDefaultHostCallsOnlyAHostAHost) {
+  ASSERT_FALSE(Add("web2", "10.0.0.2", 22, "root").err);
+  ASSERT_FALSE(
+      Run(1, [](SpaceWorker& w) { return w.HostsAdd("app1", "10.0.0.7", 22, "root", {"app"}); }).err);
+  const struct {
+    const char* name;
+    const char* info;
+  } cases[] = {
+      {"default", "[info] Хост 'default' установлен по-умолчанию\n"},
+      {"web2", "[info] Хост 'web2' установлен по-умолчанию\n"},
+      {"app1", "[info] Хост 'app1' установлен по-умолчанию\n"},
+      {"app", "[info] Хост или группа 'app' установлены по-умолчанию\n"},
+      {"all", "[info] Хост или группа 'all' установлены по-умолчанию\n"},
+      {"ungrouped", "[info] Хост или группа 'ungrouped' установлены по-умолчанию\n"},
+      {"default,web2", "[info] Хост или группа 'default,web2' установлены по-умолчанию\n"},
+      {"all:!web2", "[info] Хост или группа 'all:!web2' установлены по-умолчанию\n"},
+      {"web", "[info] Хост или группа 'web' установлены по-умолчанию\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome res = SetDefault(c.name);
+    ASSERT_FALSE(res.err) << c.name << res.err.message();
+    EXPECT_EQ(res.out, c.info);
+    EXPECT_EQ(Read("default.host.txt"), c.name);
+  }
+  // An inventory that cannot be read leaves the kind unknown and refuses nothing.
+  Write("hosts.yml", "[");
+  Outcome res = SetDefault("default");
+  ASSERT_FALSE(res.err) << res.err.message();
+  EXPECT_EQ(res.out, "[info] Хост или группа 'default' установлены по-умолчанию\n");
+  EXPECT_EQ(Read("default.host.txt"), "default");
 }
 
 TEST_F(HostsTest, SetDefaultHostNeedsNoSpaceButAnExistingDirectory) {

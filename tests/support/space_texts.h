@@ -27,4 +27,10 @@ inline const std::string kNewSpaceHosts = kYamlHeaderText +
                                           "      ansible_user: root\n"
                                           "      ansible_python_interpreter: /usr/bin/python3\n";
 
+// The second line of the message of a command run in a directory that is
+// no space, after the open error of the file it lacks.
+inline const std::string kNotASpaceHint =
+    "Это пространство? Новое создаёт `tamrosk space create ИМЯ`; команды запускайте внутри него или с "
+    "`--workdir`";
+
 }  // namespace testing_support
