@@ -2,8 +2,9 @@
 # Installs the Debian packages the project needs and that a fresh Debian 12
 # machine lacks. "build" installs what building needs; "package" adds what
 # building the Debian package needs; "test" adds both and what the tests
-# drive for real (Ansible, sshd, the shells, clang for fuzzing, and the
-# checkers of the package and its manual page).
+# drive for real (Ansible, sshd, the shells, clang for fuzzing, the
+# checkers of the package and its manual page, and the format and lint
+# checkers of the code).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
@@ -11,7 +12,7 @@ build_pkgs=(g++ cmake ninja-build libyaml-dev)
 package_pkgs=(build-essential dpkg-dev debhelper)
 test_pkgs=(libgtest-dev clang libclang-rt-14-dev ansible-core openssh-server
 	openssh-client zsh fish bash-completion tmux shellcheck util-linux perl
-	hyperfine libbenchmark-dev lintian mandoc man-db)
+	hyperfine libbenchmark-dev lintian mandoc man-db clang-format clang-tidy)
 
 want=("${build_pkgs[@]}")
 case "${1:-build}" in

@@ -61,7 +61,7 @@ sed -i 's/return 0;/return undeclared_in_main;/' "$work/main.cpp"
 rm -rf "$work/build"
 bash "$work/scripts/test.sh" >"$work/out" 2>"$work/err"
 expect "test.sh, compile error: exit status" 1 $?
-expect "test.sh, compile error: the stage" "== 1/3 sanitizer build: unit tests under ASan+UBSan (build-asan/)" \
+expect "test.sh, compile error: the stage" "== 1/4 sanitizer build: unit tests under ASan+UBSan (build-asan/)" \
 	"$(cat "$work/out")"
 grep -q "main.cpp:4:.*error: .undeclared_in_main. was not declared in this scope" "$work/err" ||
 	fail "test.sh, compile error: the compiler's message is not shown: $(cat "$work/err")"
@@ -73,14 +73,16 @@ FUZZ_SECONDS=1 bash "$work/scripts/test.sh" >"$work/out" 2>"$work/err"
 expect "test.sh, no tests: exit status" 1 $?
 no_test="ctest ended unsuccessfully without naming a failed test; its output is above"
 expect "test.sh, no tests: every stage runs and what failed is listed" \
-	"== 1/3 sanitizer build: unit tests under ASan+UBSan (build-asan/)
+	"== 1/4 sanitizer build: unit tests under ASan+UBSan (build-asan/)
 -- unit tests under the sanitizers
-== 2/3 fuzz targets, 1 seconds each (build-fuzz/)
-== 3/3 main build: unit, end-to-end and real-part tests (build/)
+== 2/4 fuzz targets, 1 seconds each (build-fuzz/)
+== 3/4 main build: unit, end-to-end and real-part tests (build/)
 -- every test of build/ (the real-part tests take the longest)
+== 4/4 the code's format and lint
 == FAILED
 -- sanitizer unit tests: $no_test
 -- fuzz targets: none found in build-fuzz/
--- main tests: $no_test" "$(grep -v '^Test project ' "$work/out")"
+-- main tests: $no_test
+-- format and lint: no source files found" "$(grep -v '^Test project ' "$work/out")"
 
 exit $((failures > 0))
