@@ -384,30 +384,31 @@ utils::Error checkScalar(const Node& n, bool asKey) {
   if (!plain && !tag.starts_with(yaml::kTagPrefix) && tag != "!") return refuse(n, "тег " + std::string(tag));
   Type type =
       plain ? (n.style == yaml::Style::Plain ? yaml::ResolvePlain11(n.Text()) : Type::Str) : yaml::Resolve(n);
-  const std::string text = quoted(n.Text());
+  // Quoted only for a message: most scalars pass.
+  auto text = [&] { return quoted(n.Text()); };
   switch (type) {
     case Type::Null:
     case Type::Str:
       return {};
     case Type::Bool:
-      if (!yaml::ConstructBool11(n.Text())) return refuse(n, "логическое значение " + text);
+      if (!yaml::ConstructBool11(n.Text())) return refuse(n, "логическое значение " + text());
       return {};
     case Type::Int:
-      if (!yaml::ConstructInt11(n.Text())) return refuse(n, "целое число " + text);
+      if (!yaml::ConstructInt11(n.Text())) return refuse(n, "целое число " + text());
       return {};
     case Type::Float:
-      if (!yaml::ConstructFloat11(n.Text())) return refuse(n, "число " + text);
+      if (!yaml::ConstructFloat11(n.Text())) return refuse(n, "число " + text());
       return {};
     case Type::Timestamp:
       if (!yaml::ConstructTimestamp11(n.Text()))
-        return refuse(n, "дату " + text + ": такого дня или времени нет");
-      if (asKey) return refuse(n, "дату в роли ключа: " + text);
+        return refuse(n, "дату " + text() + ": такого дня или времени нет");
+      if (asKey) return refuse(n, "дату в роли ключа: " + text());
       return {};
     case Type::Merge:
       if (!asKey) return refuse(n, "ключ слияния << в роли значения");
       return {};
     default:
-      if (plain) return refuse(n, "значение " + text);
+      if (plain) return refuse(n, "значение " + text());
       return refuse(n, "тег " + yaml::ShortTag(n));
   }
 }

@@ -553,22 +553,11 @@ class HostsSplice {
                         : aliasRefused(place.table, "the host table");
         }
         if (utils::Error err = updateHost(place.table, place.pair, host.Props, fields)) return err;
-        if (model) {
-          // The model's own entry changes with it.
-          auto [entry, fresh] = modelChanges_.try_emplace(name, hosts_.at(name));
-          SetFields(&entry->second, host.Props, fields);
-        }
       }
     }
     return {};
   }
 
- public:
-  // Entries of the model's table that the record's other hosts changed, by
-  // name, as they read after the change.
-  const THosts& ModelChanges() const { return modelChanges_; }
-
- private:
   // The model's table, ungrouped.hosts.
   utils::Error ungrouped() {
     const yaml::Node* root = doc_.root;
@@ -743,7 +732,6 @@ class HostsSplice {
   const THosts& hosts_;
   yaml::Splicer sp_;
   yaml::Document out_;  // the new content
-  THosts modelChanges_;
 };
 
 // Reads what every record of doc needs: the model's table, strictly, and
@@ -765,24 +753,6 @@ utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc, GroupWalke
   if (utils::Error err = readParts(doc, walk, index, &config.Ungrouped)) return err;
   config.Grouped = groupedHosts(walk, index, yaml::Decoder::BudgetFor(doc));
   return config;
-}
-
-utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc) {
-  GroupWalker walk;
-  HostIndex index;
-  return decodeDocument(doc, walk, index);
-}
-
-// Whether back is hosts with the entries of changes in place of theirs.
-bool sameModel(const THosts& back, const THosts& hosts, const THosts& changes) {
-  if (changes.empty()) return back == hosts;
-  if (back.size() != hosts.size()) return false;
-  for (auto b = back.begin(), h = hosts.begin(); b != back.end(); ++b, ++h) {
-    if (b->first != h->first) return false;
-    auto changed = changes.find(h->first);
-    if (!(b->second == (changed != changes.end() ? changed->second : h->second))) return false;
-  }
-  return true;
 }
 
 // Where a host's definition stands, with the group of its table, in the
@@ -880,7 +850,6 @@ class GroupSplice {
   // entry per change.
   bool Deferred() const { return deferred_; }
   // The groups the host stood in before the change.
-  std::vector<std::string> Before() const { return groupsOf(places_); }
 
  private:
   utils::Error leave() {
@@ -1127,7 +1096,8 @@ std::optional<THostProps> recordFields(const tHostsConfig& config, std::string_v
 // sees in the text to be written against what it saw in the file read. The
 // hosts the change asks for are those whose record differs from the read
 // one; scope names the host whose groups change, if any.
-SpliceJudge ansibleJudge(const tHostsConfig& config, TEditScope scope) {
+SpliceJudge ansibleJudge(const tHostsConfig& config, TEditScope scope,
+                         const THostProps* newFields = nullptr) {
   if (!config.source) return nullptr;
   const HostsSource* source = config.source.get();
   if (source->refusal) return [source](const yaml::Document&) { return source->refusal; };
@@ -1168,6 +1138,11 @@ SpliceJudge ansibleJudge(const tHostsConfig& config, TEditScope scope) {
       if (key && !recordFields(config, *key)) scope.removed.emplace_back(*key);
     }
   }
+  const std::string named(scope.regrouped);
+  scope.fields = [&config, newFields, named](std::string_view name) -> std::optional<THostProps> {
+    if (newFields != nullptr && name == named) return *newFields;
+    return recordFields(config, name);
+  };
   scope.asked = [source, &config, patternKeys](std::string_view name) {
     bool changed = false, stays = false;
     auto look = [&](std::string_view key) {
@@ -1211,54 +1186,18 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
                               const TGroupChange& change) {
   const std::string path = utils::JoinPath(dir, kHostsFile);
   const std::string& name = change.Host;
-  const SpliceJudge judge = ansibleJudge(config, TEditScope{{}, name, change.Join, change.Leave, {}});
-  // What the file must read back as: the record, the host in exactly the
-  // groups intended, with the fields intended.
-  // The groups it stands in: the read file's, which a change of its fields
-  // keeps (the first pass's walk finds them; nothing stands in an empty
-  // file).
-  std::vector<std::string> groups;
-  auto intended = [&](std::vector<std::string> was) {
-    groups = std::move(was);
-    for (const std::string& g : change.Leave) std::erase(groups, g);
-    for (const std::string& g : change.Join) {
-      if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
-    }
-    std::sort(groups.begin(), groups.end());
-  };
-  std::optional<THostProps> props;
-  if (change.Fields != nullptr) {
-    props = *change.Fields;
-  } else if (auto g = config.Grouped.find(name); g != config.Grouped.end()) {
-    props = g->second.Props;
-  } else if (auto u = config.Ungrouped.Hosts.find(name); u != config.Ungrouped.Hosts.end()) {
-    props = u->second;
-  }
-  auto holds = [&](const yaml::Document& back) -> utils::Result<bool> {
-    GroupWalker walker;
-    HostIndex index;
-    auto check = decodeDocument(back, walker, index);
-    if (!check) return check.error();
-    std::vector<std::string> now = groupsOf(placesOf(walker, name));
-    std::sort(now.begin(), now.end());
-    if (now != groups) return false;
-    if (!sameBut(check->Ungrouped.Hosts, config.Ungrouped.Hosts, name) ||
-        !sameBut(check->Grouped, config.Grouped, name))
-      return false;
-    if (groups.empty()) return true;
-    auto g = check->Grouped.find(name);
-    const THostProps* got = g != check->Grouped.end() ? &g->second.Props : nullptr;
-    if (got == nullptr) {
-      auto u = check->Ungrouped.Hosts.find(name);
-      if (u != check->Ungrouped.Hosts.end()) got = &u->second;
-    }
-    return got != nullptr && props && *got == *props;
+  const SpliceJudge judge =
+      ansibleJudge(config, TEditScope{{}, name, change.Join, change.Leave, {}, {}}, change.Fields);
+  // What Ansible makes of the text judges it (see ansibleJudge); the record
+  // must still read the inventory's own table.
+  auto holds = [](const yaml::Document& back) -> utils::Result<bool> {
+    if (utils::Error err = CheckHostsTable(back)) return err;
+    return true;
   };
 
   const yaml::Document* read = config.source ? config.source->doc.get() : nullptr;
   const bool content = read != nullptr && read->root != nullptr && !yaml::Decoder::IsNull(read->root);
   if (!content) {
-    intended({});
     // No groups yet: each comes in the writer's form, in the order named.
     yaml::Document out;
     yaml::Node* root = out.NewNode(yaml::Kind::Mapping);
@@ -1300,11 +1239,10 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
       doc = edited.get();
     }
   }
-  for (bool first = true;; first = false) {
+  for (;;) {
     // The walk of the file read is the record's own.
     GroupSplice splice(*doc, change, doc == read ? &config.source->walk : nullptr);
     if (utils::Error err = splice.Run()) return err;
-    if (first) intended(splice.Before());
     if (!splice.Deferred()) {
       yaml::Document scratch;
       return WriteSplice(path, kHostsFile, splice.Splicer().Apply(),
@@ -1354,12 +1292,12 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
     yaml::Document out;
     return WriteYaml(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts))), path);
   }
-  // The change must read back as exactly the hosts intended; a file that
-  // would not is left as it was.
-  auto holds = [&](const yaml::Document& back) -> utils::Result<bool> {
-    auto check = decodeDocument(back);
-    if (!check) return check.error();
-    return check->Ungrouped.Hosts == hosts && check->Grouped == config.Grouped;
+  // The change must read back as the hosts intended, in Ansible's eyes (see
+  // ansibleJudge), and the record must still read the inventory's own
+  // table; a file that would not is left as it was.
+  auto holds = [](const yaml::Document& back) -> utils::Result<bool> {
+    if (utils::Error err = CheckHostsTable(back)) return err;
+    return true;
   };
   const bool content = read->root != nullptr && !yaml::Decoder::IsNull(read->root);
   if (!content && hosts.empty()) return {};
@@ -1382,16 +1320,7 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
   if (!splice.Changed()) return {};
   std::string text = splice.Text();
   yaml::Document scratch;
-  // As holds, with the entries the splice changed in place of theirs.
-  return WriteSplice(
-      path, kHostsFile, text, splice.Expected(scratch),
-      [&](const yaml::Document& back) -> utils::Result<bool> {
-        auto check = decodeDocument(back);
-        if (!check) return check.error();
-        return sameModel(check->Ungrouped.Hosts, hosts, splice.ModelChanges()) &&
-               check->Grouped == config.Grouped;
-      },
-      judge);
+  return WriteSplice(path, kHostsFile, text, splice.Expected(scratch), holds, judge);
 }
 
 bool HostNameLess(std::string_view a, std::string_view b) { return yaml::NaturalLess(a, b); }

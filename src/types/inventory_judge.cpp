@@ -7,6 +7,7 @@
 #include "types/host_record.h"
 #include "utils/quote.h"
 #include "yaml/compare.h"
+#include "yaml/decoder.h"
 
 namespace types {
 namespace {
@@ -174,6 +175,13 @@ class Judge {
         }
       }
     }
+    if (y != nullptr && scope_.fields) {
+      if (const std::optional<THostProps> want = scope_.fields(name)) {
+        if (FieldsOf(fieldReader_, y->definitions) != *want)
+          return differs("у хоста " + quoted +
+                         " оказались бы не те адрес, порт, пользователь или интерпретатор");
+      }
+    }
     std::vector<std::string_view> intended = groupNames(b_, x);
     if (name == scope_.regrouped) {
       for (const std::string& g : scope_.leave) std::erase(intended, g);
@@ -225,6 +233,8 @@ class Judge {
   const TEditScope& scope_;
   std::unordered_map<std::string_view, THostEdit> asked_;
   std::vector<bool> isNew_;
+  // The fields of a file already read whole: its size is no concern here.
+  yaml::Decoder fieldReader_{size_t{1} << 40};
 };
 
 }  // namespace

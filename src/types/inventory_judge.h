@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "types/ansible_inventory.h"
+#include "types/hosts.h"
 #include "utils/error.h"
 
 namespace types {
@@ -36,6 +38,9 @@ struct TEditScope {
   // the hosts they name afterwards, whether or not its view of them
   // changed.
   std::vector<std::string> removed;
+  // The four fields the edit gives a host it asks for, where it gives them:
+  // Ansible must end up with exactly those.
+  std::function<std::optional<THostProps>(std::string_view host)> fields;
 };
 
 // Whether after is before with only the change scope allows: every group
