@@ -15,6 +15,7 @@
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
 #include "types/ansible_json.h"
+#include "types/host_names.h"
 #include "types/yaml_utils.h"
 #include "utils/console.h"
 #include "utils/filesystem.h"
@@ -74,11 +75,8 @@ utils::Error checkJoinGroup(const types::tHostsConfig& config, const std::string
 }
 
 // A host named as a group would be no host to Ansible: the variables go to
-// the group, and a host called all would be taken by every play of all.
+// the group. (Ansible's own groups are refused with the name itself.)
 utils::Error checkNotGroup(const types::tHostsConfig& config, const std::string& name) {
-  if (name == "all" || name == "ungrouped")
-    return utils::Error("Недопустимое имя хоста " + utils::Quote(name) +
-                        ": так называется встроенная группа Ansible " + utils::Quote(name));
   if (config.Groups.count(name))
     return utils::Error("Недопустимое имя хоста " + utils::Quote(name) + ": в hosts.yml есть группа " +
                         utils::Quote(name) + ", и Ansible отнёс бы переменные хоста к ней");
@@ -156,7 +154,7 @@ utils::Error SpaceWorker::ListHostsJson(bool exported) {
 
 utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& host, uint16_t port,
                                    const std::string& user, const std::vector<std::string>& groups) {
-  if (auto err = CheckNewHostName(name)) return err;
+  if (auto err = types::CheckNewHostName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
   const std::string varsPath = utils::JoinPath(WorkDir, "vars", varsFileName(name));
@@ -197,7 +195,7 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
 }
 
 utils::Error SpaceWorker::HostRemove(const std::string& name, const std::vector<std::string>& groups) {
-  if (auto err = CheckHostFileName(name)) return err;
+  if (auto err = types::CheckHostFileName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
   bool last = true;  // the host's last definition goes
