@@ -90,11 +90,17 @@ utils::Error CheckInstallRoleName(const std::string& name) {
 }
 
 bool IsAnsibleGroupName(const std::string& name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  if (name.empty()) return false;
+  bool first = true;
   std::string_view rest = name;
   while (!rest.empty()) {
     size_t len = 1;
-    if (!isVariableRune(utils::DecodeRune(rest, &len))) return false;
+    const int rune = utils::DecodeRune(rest, &len);
+    // A word character to Python's regular expressions: "_", a letter or a
+    // number of any script; only a decimal digit may not begin the name.
+    if (rune != '_' && !yaml::IsLetter(rune) && !yaml::IsNumber(rune)) return false;
+    if (first && yaml::IsDecimalDigit(rune)) return false;
+    first = false;
     rest.remove_prefix(len);
   }
   return true;

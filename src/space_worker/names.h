@@ -32,8 +32,10 @@ utils::Error CheckNewRoleName(const std::string& name);
 // the rules for new names can still be installed.
 utils::Error CheckInstallRoleName(const std::string& name);
 
-// Whether Ansible takes name as a new group without a warning: letters of
-// any script, digits and "_", not starting with a digit.
+// Whether Ansible takes name as a new group without a warning: every
+// character "_", a letter or a number of any script (superscripts, Roman
+// numerals and digits of other scripts included; marks and joiners not),
+// and the first no decimal digit of any script ("x٣" is taken, "٣x" not).
 bool IsAnsibleGroupName(const std::string& name);
 
 }  // namespace space_worker
