@@ -36,10 +36,12 @@ std::string varsFileName(const std::string& name) { return name + ".vars.yml"; }
 // the tool then never lose each other's hosts. A failure of change leaves
 // hosts.yml as it was.
 // groups, when change sets it, is the change of a host's groups to make
-// with the record's.
+// with the record's. before runs once the change is accepted, right before
+// hosts.yml is written; its error leaves hosts.yml as it was.
 utils::Result<utils::DirLock> rewriteHosts(
     const utils::Logger& log, const std::string& workDir,
-    const std::function<utils::Error(types::tHostsConfig&, std::optional<types::TGroupChange>&)>& change) {
+    const std::function<utils::Error(types::tHostsConfig&, std::optional<types::TGroupChange>&)>& change,
+    const types::BeforeWrite& before = {}) {
   auto lock = utils::LockDirectory(workDir);
   log.Trace("try read hosts.yml");
   auto config = types::ReadHosts(workDir);
@@ -48,8 +50,8 @@ utils::Result<utils::DirLock> rewriteHosts(
   std::optional<types::TGroupChange> groups;
   if (auto err = change(*config, groups)) return err;
   log.Trace("write hosts.yml");
-  if (auto err =
-          groups ? types::WriteGroupChange(workDir, *config, *groups) : types::WriteHosts(workDir, *config))
+  if (auto err = groups ? types::WriteGroupChange(workDir, *config, *groups, before)
+                        : types::WriteHosts(workDir, *config, before))
     return err;
   return std::move(*lock);
 }
@@ -158,6 +160,8 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
   Log.Debug("workDir: " + WorkDir);
 
   const std::string varsPath = utils::JoinPath(WorkDir, "vars", varsFileName(name));
+  const std::string hostsPath = utils::JoinPath(WorkDir, "hosts.yml");
+  bool madeVars = false;
   // Into ungrouped alone is the inventory's own table, as without groups.
   const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == "ungrouped");
   const types::THostProps props{host, port, user, kInterpreter};
@@ -170,13 +174,6 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
             if (auto err = checkJoinGroup(config, name, g)) return err;
           }
         }
-        // The variables file comes first: when it cannot be made, hosts.yml is
-        // left as it was, and an empty one left by a later failure does no harm.
-        Log.Trace("create vars/" + varsFileName(name));
-        // An existing file holds the host's variables and is kept as it is.
-        if (!utils::PathExists(varsPath)) {
-          if (auto err = types::WriteEmptyYaml(varsPath)) return err;
-        }
         Log.Trace("append new host to hosts.yml");
         // A host that stands in a group already is changed where it is
         // defined: a second definition would merge two sets of variables.
@@ -188,8 +185,24 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
           config.Ungrouped.Hosts[name] = props;
         if (inGroups) change = types::TGroupChange{name, stands ? nullptr : &props, groups, {}};
         return {};
+      },
+      [&]() -> utils::Error {
+        // Every refusal of the change comes before the variables file: a
+        // refused add leaves no file behind. A write-protected hosts.yml is
+        // one of them; when the file cannot be made, hosts.yml stays as
+        // it was. An existing file holds the host's variables and is kept.
+        if (auto err = utils::CheckReplaceable(hostsPath)) return err;
+        Log.Trace("create vars/" + varsFileName(name));
+        if (utils::PathExists(varsPath)) return {};
+        if (auto err = types::WriteEmptyYaml(varsPath)) return err;
+        madeVars = true;
+        return {};
       });
-  if (!lock) return lock.error();
+  if (!lock) {
+    // A write that failed after all (a full disk): the file made for it goes.
+    if (madeVars) (void)utils::RemoveFile(varsPath);
+    return lock.error();
+  }
   Log.Info("Новый хост добавлен");
   return {};
 }

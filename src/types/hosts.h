@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "types/yaml_utils.h"
 #include "utils/error.h"
 
 namespace types {
@@ -144,7 +145,10 @@ struct TGroupChange {
 // already) with change made on top, as one change of hosts.yml of dir. The
 // result must read back as config with the host in exactly the groups
 // intended and with the fields intended. A failed write leaves the file.
-utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config, const TGroupChange& change);
+// before runs once the change is accepted, before the file is written
+// (also when nothing is to be written).
+utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config, const TGroupChange& change,
+                              const BeforeWrite& before = {});
 
 // Reads and decodes hosts.yml of dir. A missing host table reads as an
 // empty one. Errors: the file system's ("open <path>: ..."), or "yaml: ...".
@@ -154,7 +158,9 @@ utils::Result<tHostsConfig> ReadHosts(const std::string& dir);
 // that file by splices: only the entries that differ are touched, and the
 // result must read back as config before it replaces the file. A record
 // built from scratch (or read from an empty file) is written whole in the
-// fixed layout. A failed write leaves the old file unchanged.
-utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config);
+// fixed layout. A failed write leaves the old file unchanged. before runs
+// once the change is accepted, before the file is written (also when
+// nothing is to be written).
+utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config, const BeforeWrite& before = {});
 
 }  // namespace types
