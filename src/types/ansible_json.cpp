@@ -80,14 +80,43 @@ std::optional<std::string> priorityOf(const yaml::Node& node) {
 // boolean written as the key).
 bool numberKey(const Var& var) { return var.key != nullptr && KeyKindOf(*var.key) == AnsibleKeyKind::Number; }
 
-// vars with a name that comes again reduced to its last value, sorted
-// (texts by their bytes, numbers by value, as Python sorts the keys of a
-// dictionary) or in the order the names first came.
+// The identity of var's name in a Python dictionary: a text by its bytes,
+// a number by its value (1, 1.0 and true are one name, which keeps the
+// spelling it first came with). Texts and numbers never meet: the leading
+// byte tells them apart.
+std::string identity(const Var& var) {
+  if (numberKey(var)) return "\x01" + AnsibleNumberKeyId(*var.key);
+  return "\x02" + std::string(var.name);
+}
+
+// Whether a and b name one variable (see identity).
+bool sameName(const Var& a, const Var& b) {
+  const bool numberA = numberKey(a), numberB = numberKey(b);
+  if (numberA != numberB) return false;
+  if (!numberA) return a.name == b.name;
+  return AnsibleNumberKeyId(*a.key) == AnsibleNumberKeyId(*b.key);
+}
+
+// vars with a name that comes again reduced to its last value, under the
+// name's first spelling, sorted (texts by their bytes, numbers by value,
+// as Python sorts the keys of a dictionary) or in the order the names
+// first came.
 void reduce(std::vector<Var>& vars, bool sorted) {
-  std::stable_sort(vars.begin(), vars.end(), [](const Var& a, const Var& b) { return a.name < b.name; });
+  // Names are texts almost always, and their bytes tell them apart.
+  const bool numbers = std::any_of(vars.begin(), vars.end(), numberKey);
+  if (numbers) {
+    std::vector<std::pair<std::string, Var>> keyed;
+    keyed.reserve(vars.size());
+    for (const Var& v : vars) keyed.emplace_back(identity(v), v);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < vars.size(); ++i) vars[i] = keyed[i].second;
+  } else {
+    std::stable_sort(vars.begin(), vars.end(), [](const Var& a, const Var& b) { return a.name < b.name; });
+  }
   size_t kept = 0;
   for (size_t i = 0; i < vars.size(); ++i) {
-    if (kept > 0 && vars[kept - 1].name == vars[i].name) {
+    if (kept > 0 && (numbers ? sameName(vars[kept - 1], vars[i]) : vars[kept - 1].name == vars[i].name)) {
       vars[kept - 1].value = vars[i].value;
     } else {
       vars[kept++] = vars[i];
@@ -100,7 +129,7 @@ void reduce(std::vector<Var>& vars, bool sorted) {
   }
   // Sorted output has no dictionary where numbers meet texts: where names
   // are numbers, all are.
-  if (std::any_of(vars.begin(), vars.end(), numberKey)) {
+  if (numbers) {
     std::stable_sort(vars.begin(), vars.end(), [](const Var& a, const Var& b) {
       if (numberKey(a) && numberKey(b)) return AnsibleNumberKeyLess(*a.key, *b.key);
       return a.name < b.name;
@@ -464,7 +493,7 @@ class Printer {
     for (Var& v : own) {
       if (sorted_) break;  // places matter to unsorted output only
       for (const Var& old : vars) {
-        if (old.name == v.name) {
+        if (sameName(old, v)) {
           v.first = old.first;
           break;
         }

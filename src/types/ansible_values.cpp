@@ -530,6 +530,8 @@ bool AnsibleNumberKeyLess(const yaml::Node& a, const yaml::Node& b) {
   return numberLess(readKey(a), readKey(b));
 }
 
+std::string AnsibleNumberKeyId(const yaml::Node& key) { return readKey(key).same; }
+
 bool DecimalLess(std::string_view a, std::string_view b) {
   const bool negA = !a.empty() && a[0] == '-', negB = !b.empty() && b[0] == '-';
   if (negA != negB) return negA;

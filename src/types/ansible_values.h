@@ -68,6 +68,10 @@ AnsibleKeyKind KeyKindOf(const yaml::Node& key);
 // their size, floats by value.
 bool AnsibleNumberKeyLess(const yaml::Node& a, const yaml::Node& b);
 
+// One spelling for equal number keys (1, 1.0 and true are one key of a
+// Python dictionary), for keys of the Number kind.
+std::string AnsibleNumberKeyId(const yaml::Node& key);
+
 // Whether integer a is less than integer b, both written as decimal digits
 // with a leading "-" when negative and no leading zeros, of any size.
 bool DecimalLess(std::string_view a, std::string_view b);
