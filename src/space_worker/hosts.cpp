@@ -161,7 +161,15 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
 
   const std::string varsPath = utils::JoinPath(WorkDir, "vars", varsFileName(name));
   const std::string hostsPath = utils::JoinPath(WorkDir, "hosts.yml");
-  bool madeVars = false;
+  bool madeVars = false, varsDone = false;
+  // An existing variables file holds the host's variables and is kept.
+  auto makeVars = [&]() -> utils::Error {
+    Log.Trace("create vars/" + varsFileName(name));
+    if (utils::PathExists(varsPath)) return {};
+    if (auto err = types::WriteEmptyYaml(varsPath)) return err;
+    madeVars = true;
+    return {};
+  };
   // Into ungrouped alone is the inventory's own table, as without groups.
   const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == "ungrouped");
   const types::THostProps props{host, port, user, kInterpreter};
@@ -190,18 +198,19 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
         // Every refusal of the change comes before the variables file: a
         // refused add leaves no file behind. A write-protected hosts.yml is
         // one of them; when the file cannot be made, hosts.yml stays as
-        // it was. An existing file holds the host's variables and is kept.
+        // it was.
         if (auto err = utils::CheckReplaceable(hostsPath)) return err;
-        Log.Trace("create vars/" + varsFileName(name));
-        if (utils::PathExists(varsPath)) return {};
-        if (auto err = types::WriteEmptyYaml(varsPath)) return err;
-        madeVars = true;
-        return {};
+        varsDone = true;
+        return makeVars();
       });
   if (!lock) {
     // A write that failed after all (a full disk): the file made for it goes.
     if (madeVars) (void)utils::RemoveFile(varsPath);
     return lock.error();
+  }
+  // A change that wrote nothing (the host as it was) still needs the file.
+  if (!varsDone) {
+    if (auto err = makeVars()) return err;
   }
   Log.Info("Новый хост добавлен");
   return {};

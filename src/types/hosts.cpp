@@ -1437,7 +1437,7 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config, cons
   const yaml::Document* read = config.source ? config.source->doc.get() : nullptr;
   if (read == nullptr || read->text.empty()) {
     // A file the tool creates, or an empty one: written whole.
-    if (read != nullptr && hosts.empty()) return before ? before() : utils::Error();
+    if (read != nullptr && hosts.empty()) return {};
     yaml::Document out;
     return WriteYaml(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts))), path, {}, before);
   }
@@ -1449,7 +1449,7 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config, cons
     return check->Ungrouped.Hosts == hosts && check->Grouped == config.Grouped;
   };
   const bool content = read->root != nullptr && !yaml::Decoder::IsNull(read->root);
-  if (!content && hosts.empty()) return before ? before() : utils::Error();
+  if (!content && hosts.empty()) return {};
   if (!read->spliceable)
     return utils::Error(
         "yaml: hosts.yml не меняется на месте: файл не в UTF-8 или его строки кончаются не на LF и не на "
@@ -1467,7 +1467,7 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config, cons
   }
   HostsSplice splice(*read, config);
   if (utils::Error err = splice.Run()) return err;
-  if (!splice.Changed()) return before ? before() : utils::Error();
+  if (!splice.Changed()) return {};
   std::string text = splice.Text();
   yaml::Document scratch;
   // As holds, with the entries the splice changed in place of theirs.

@@ -145,8 +145,8 @@ struct TGroupChange {
 // already) with change made on top, as one change of hosts.yml of dir. The
 // result must read back as config with the host in exactly the groups
 // intended and with the fields intended. A failed write leaves the file.
-// before runs once the change is accepted, before the file is written
-// (also when nothing is to be written).
+// before runs once the change is accepted, right before the file is
+// written; not when nothing is to be written.
 utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config, const TGroupChange& change,
                               const BeforeWrite& before = {});
 
@@ -159,8 +159,8 @@ utils::Result<tHostsConfig> ReadHosts(const std::string& dir);
 // result must read back as config before it replaces the file. A record
 // built from scratch (or read from an empty file) is written whole in the
 // fixed layout. A failed write leaves the old file unchanged. before runs
-// once the change is accepted, before the file is written (also when
-// nothing is to be written).
+// once the change is accepted, right before the file is written; not when
+// nothing is to be written.
 utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config, const BeforeWrite& before = {});
 
 }  // namespace types

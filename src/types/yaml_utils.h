@@ -20,7 +20,8 @@ inline constexpr std::string_view kYamlHeader = "# vi: set tabstop=2 shiftwidth=
 
 // Work that must be done before a file is written and only once its change
 // is known to be accepted (another file the change needs): its error is
-// returned and the file is left as it was.
+// returned and the file is left as it was. It does not run when there is
+// nothing to write.
 using BeforeWrite = std::function<utils::Error()>;
 
 // Writes the header and the YAML text of the tree under root as the whole
