@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "space_worker/names.h"
+#include "types/host_names.h"
 #include "utils/filesystem.h"
 #include "yaml/decoder.h"
 #include "yaml/reader.h"
@@ -34,9 +35,7 @@ bool stands(const types::tHostsConfig& config, const std::string& name) {
 // groups that exist or that Ansible would take as new ones.
 bool accepted(const types::tHostsConfig& config, const std::string& name,
               const std::vector<std::string>& groups) {
-  if (space_worker::CheckNewHostName(name) || name == "all" || name == "ungrouped" ||
-      config.Groups.count(name))
-    return false;
+  if (types::CheckNewHostName(name) || config.Groups.count(name)) return false;
   for (const std::string& g : groups) {
     if (!known(config, g) && (g == name || stands(config, g) || !space_worker::IsAnsibleGroupName(g)))
       return false;

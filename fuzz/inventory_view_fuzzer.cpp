@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "space_worker/names.h"
+#include "types/host_names.h"
 #include "types/ansible_inventory.h"
 #include "types/ansible_values.h"
 #include "types/inventory_view.h"
@@ -99,7 +100,7 @@ void run(const std::string& dir, uint8_t op, const std::string& name, const std:
   if (!config || types::AnsibleRefusal(*config)) return;
   auto before = view(dir);
   if (!before) return;
-  if (space_worker::CheckNewHostName(name) || name == "all" || name == "ungrouped" ||
+  if (types::CheckNewHostName(name) || name == "all" || name == "ungrouped" ||
       config->Groups.count(name))
     return;
   for (const std::string& g : groups) {

@@ -189,11 +189,11 @@ Command::Found Command::Find(const cli::Args& words) {
     found.args.erase(found.args.begin() + static_cast<long>(at));
     found.command = next;
   }
-  // Below the root leftover words are positional arguments; on a root with
-  // subcommands and no argument check of its own they can only be a
-  // mistyped command.
+  // A command group takes no positional arguments: a word left after one
+  // can only be a mistyped subcommand, and showing the group's help with
+  // success would let a script's typo pass.
   Command& cmd = *found.command;
-  if (cmd.parent_ == nullptr && cmd.Args == nullptr && !cmd.children_.empty()) {
+  if (cmd.HasAvailableSubCommands()) {
     size_t at = firstCommandWord(cmd, found.args);
     if (at < found.args.size()) {
       const std::string& word = found.args[at];
@@ -258,7 +258,7 @@ utils::Error Command::Execute(const cli::Args& words) {
   Found found = Find(words);
   if (found.command != request) RemoveCommand(request);
   if (found.error) {
-    utils::WriteStderr("Error: " + found.error.message() + "\nRun '" + CommandPath() +
+    utils::WriteStderr("Error: " + found.error.message() + "\nRun '" + found.command->CommandPath() +
                        " --help' for usage.\n");
     return found.error;
   }

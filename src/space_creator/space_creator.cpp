@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "space_creator/resources.h"
+#include "types/host_names.h"
 #include "types/hosts.h"
 #include "types/playbook.h"
 #include "types/yaml_utils.h"
 #include "utils/filesystem.h"
 #include "utils/path.h"
-#include "utils/quote.h"
 
 namespace space_creator {
 namespace {
@@ -28,23 +28,6 @@ struct StaticFile {
 std::string describeProps(const ServerProps& props) {
   return "&{Name:" + props.Name + " Host:" + props.Host + " Port:" + std::to_string(props.Port) +
          " User:" + props.User + "}";
-}
-
-// The server alias becomes the file name vars/<Name>.vars.yml; a name that
-// would put that file anywhere else is refused. The empty name stays allowed
-// (its file is vars/.vars.yml).
-utils::Error checkServerName(const std::string& name) {
-  const std::string prefix = "Недопустимый псевдоним сервера " + utils::Quote(name) + ": ";
-  if (name == "." || name == "..") {
-    return utils::Error(prefix + "псевдоним становится именем файла vars/<псевдоним>.vars.yml");
-  }
-  if (name.find('/') != std::string::npos) {
-    return utils::Error(prefix +
-                        "псевдоним не может содержать \"/\", он становится именем файла "
-                        "vars/<псевдоним>.vars.yml");
-  }
-  if (name.find('\0') != std::string::npos) return utils::Error(prefix + "псевдоним содержит нулевой байт");
-  return {};
 }
 
 // Writes hosts.yml of spaceDir with the one ungrouped host of props.
@@ -78,7 +61,9 @@ utils::Error SpaceCreator::CreateSpace(const std::string& name, const ServerProp
   Log.Debug("workDir: " + WorkDir);
   Log.Debug("space name: " + name);
   Log.Debug("server props: " + describeProps(props));
-  if (auto err = checkServerName(props.Name)) return err;
+  // The first server is a host like those hosts add makes, under the same
+  // rules; a name they refuse creates nothing of the space.
+  if (auto err = types::CheckNewHostName(props.Name)) return err;
 
   const std::string spaceDir = utils::JoinPath(WorkDir, name);
   Log.Trace("try create folder '" + name + "'");

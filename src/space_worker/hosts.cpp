@@ -15,6 +15,7 @@
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
 #include "types/ansible_json.h"
+#include "types/host_names.h"
 #include "types/inventory_view.h"
 #include "types/yaml_utils.h"
 #include "utils/console.h"
@@ -36,10 +37,12 @@ std::string varsFileName(const std::string& name) { return name + ".vars.yml"; }
 // the tool then never lose each other's hosts. A failure of change leaves
 // hosts.yml as it was.
 // groups, when change sets it, is the change of a host's groups to make
-// with the record's.
+// with the record's. before runs once the change is accepted, right before
+// hosts.yml is written; its error leaves hosts.yml as it was.
 utils::Result<utils::DirLock> rewriteHosts(
     const utils::Logger& log, const std::string& workDir,
-    const std::function<utils::Error(types::tHostsConfig&, std::optional<types::TGroupChange>&)>& change) {
+    const std::function<utils::Error(types::tHostsConfig&, std::optional<types::TGroupChange>&)>& change,
+    const types::BeforeWrite& before = {}) {
   auto lock = utils::LockDirectory(workDir);
   log.Trace("try read hosts.yml");
   auto config = types::ReadHosts(workDir);
@@ -49,8 +52,8 @@ utils::Result<utils::DirLock> rewriteHosts(
   std::optional<types::TGroupChange> groups;
   if (auto err = change(*config, groups)) return err;
   log.Trace("write hosts.yml");
-  if (auto err =
-          groups ? types::WriteGroupChange(workDir, *config, *groups) : types::WriteHosts(workDir, *config))
+  if (auto err = groups ? types::WriteGroupChange(workDir, *config, *groups, before)
+                        : types::WriteHosts(workDir, *config, before))
     return err;
   return std::move(*lock);
 }
@@ -76,11 +79,8 @@ utils::Error checkJoinGroup(const types::tHostsConfig& config, const std::string
 }
 
 // A host named as a group would be no host to Ansible: the variables go to
-// the group, and a host called all would be taken by every play of all.
+// the group. (Ansible's own groups are refused with the name itself.)
 utils::Error checkNotGroup(const types::tHostsConfig& config, const std::string& name) {
-  if (name == "all" || name == "ungrouped")
-    return utils::Error("Недопустимое имя хоста " + utils::Quote(name) +
-                        ": так называется встроенная группа Ansible " + utils::Quote(name));
   if (config.Groups.count(name))
     return utils::Error("Недопустимое имя хоста " + utils::Quote(name) + ": в hosts.yml есть группа " +
                         utils::Quote(name) + ", и Ansible отнёс бы переменные хоста к ней");
@@ -165,10 +165,20 @@ utils::Error SpaceWorker::ListHostsJson(bool exported) {
 
 utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& host, uint16_t port,
                                    const std::string& user, const std::vector<std::string>& groups) {
-  if (auto err = CheckNewHostName(name)) return err;
+  if (auto err = types::CheckNewHostName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
   const std::string varsPath = utils::JoinPath(WorkDir, "vars", varsFileName(name));
+  const std::string hostsPath = utils::JoinPath(WorkDir, "hosts.yml");
+  bool madeVars = false, varsDone = false;
+  // An existing variables file holds the host's variables and is kept.
+  auto makeVars = [&]() -> utils::Error {
+    Log.Trace("create vars/" + varsFileName(name));
+    if (utils::PathExists(varsPath)) return {};
+    if (auto err = types::WriteEmptyYaml(varsPath)) return err;
+    madeVars = true;
+    return {};
+  };
   // Into ungrouped alone is the inventory's own table, as without groups.
   const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == "ungrouped");
   const types::THostProps props{host, port, user, kInterpreter};
@@ -182,13 +192,6 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
             if (auto err = checkJoinGroup(config, name, g)) return err;
           }
         }
-        // The variables file comes first: when it cannot be made, hosts.yml is
-        // left as it was, and an empty one left by a later failure does no harm.
-        Log.Trace("create vars/" + varsFileName(name));
-        // An existing file holds the host's variables and is kept as it is.
-        if (!utils::PathExists(varsPath)) {
-          if (auto err = types::WriteEmptyYaml(varsPath)) return err;
-        }
         Log.Trace("append new host to hosts.yml");
         // A host that stands in a group already is changed where it is
         // defined: a second definition would merge two sets of variables.
@@ -200,14 +203,31 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
           config.Ungrouped.Hosts[name] = props;
         if (inGroups) change = types::TGroupChange{name, stands ? nullptr : &props, groups, {}};
         return {};
+      },
+      [&]() -> utils::Error {
+        // Every refusal of the change comes before the variables file: a
+        // refused add leaves no file behind. A write-protected hosts.yml is
+        // one of them; when the file cannot be made, hosts.yml stays as
+        // it was.
+        if (auto err = utils::CheckReplaceable(hostsPath)) return err;
+        varsDone = true;
+        return makeVars();
       });
-  if (!lock) return lock.error();
+  if (!lock) {
+    // A write that failed after all (a full disk): the file made for it goes.
+    if (madeVars) (void)utils::RemoveFile(varsPath);
+    return lock.error();
+  }
+  // A change that wrote nothing (the host as it was) still needs the file.
+  if (!varsDone) {
+    if (auto err = makeVars()) return err;
+  }
   Log.Info("Новый хост добавлен");
   return {};
 }
 
 utils::Error SpaceWorker::HostRemove(const std::string& name, const std::vector<std::string>& groups) {
-  if (auto err = CheckHostFileName(name)) return err;
+  if (auto err = types::CheckHostFileName(name)) return err;
   Log.Debug("workDir: " + WorkDir);
 
   bool last = true;  // the host's last definition goes

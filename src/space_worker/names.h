@@ -1,7 +1,8 @@
-// Checks of the names that the operator gives for roles and hosts before
-// they become parts of paths. A role name is one directory below roles/, a
-// host name one file name below vars/; a name that would designate anything
-// else is refused before any path is built from it.
+// Checks of the names that the operator gives for roles and groups before
+// they become parts of paths or of the inventory. A role name is one
+// directory below roles/; a name that would designate anything else is
+// refused before any path is built from it. Host names have their rules in
+// types/host_names.h, shared with the space's first server.
 #pragma once
 
 #include <string>
@@ -31,26 +32,10 @@ utils::Error CheckNewRoleName(const std::string& name);
 // the rules for new names can still be installed.
 utils::Error CheckInstallRoleName(const std::string& name);
 
-// Refuses a host name that cannot stand as <name> in vars/<name>.vars.yml:
-// "." and "..", and names holding "/" or a NUL byte. The empty name is
-// allowed (its file is vars/.vars.yml).
-utils::Error CheckHostFileName(const std::string& name);
-
-// CheckHostFileName, and also refuses every name that Ansible would not read
-// back as that one host, in the inventory or in the host pattern with which
-// install reaches it (-l <name>): the empty name; a name that is not UTF-8
-// (Ansible drops an inventory holding it); "[" and "]" (a range of
-// hosts in an inventory key); "," and white space of any kind, line feeds
-// among them (they split a pattern); ":" unless the whole name is an IPv6
-// address in a form the pattern keeps whole (elsewhere ":" is a port in a
-// key and splits a pattern); and a leading "-" (an option of the command),
-// "!", "&", "@" or "~" (exclusion, intersection, a file of names, a
-// regular expression). Only new hosts are checked: hosts already in the
-// inventory can still be listed and removed.
-utils::Error CheckNewHostName(const std::string& name);
-
-// Whether Ansible takes name as a new group without a warning: letters of
-// any script, digits and "_", not starting with a digit.
+// Whether Ansible takes name as a new group without a warning: every
+// character "_", a letter or a number of any script (superscripts, Roman
+// numerals and digits of other scripts included; marks and joiners not),
+// and the first no decimal digit of any script ("x٣" is taken, "٣x" not).
 bool IsAnsibleGroupName(const std::string& name);
 
 }  // namespace space_worker

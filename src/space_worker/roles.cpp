@@ -89,16 +89,38 @@ utils::Error rewriteRoles(const utils::Logger& log, const std::string& workDir, 
   return types::WritePlaybook(workDir, play);
 }
 
+// Whether a role entry (of a play, or of a role's dependencies) names the
+// role directory roles/<name> of the space at workDir. Ansible takes a
+// path as well as a name: it looks for the entry below roles/ of the
+// playbook's directory first and then in that directory itself, so
+// "roles/a", "./roles/a", "a/" and the absolute path all name roles/a. An
+// entry that finds another directory first below roles/ names that one.
+bool namesRole(const std::string& workDir, const std::string& entry, const std::string& name) {
+  if (entry == name) return true;
+  const std::string role = utils::JoinPath(workDir, "roles", name);
+  if (entry.starts_with('/')) return utils::CleanPath(entry) == role;
+  const std::string underRoles = utils::JoinPath(workDir, "roles", entry);
+  if (underRoles == role) return true;
+  if (utils::PathExists(underRoles)) return false;
+  return utils::JoinPath(workDir, entry) == role;
+}
+
+bool anyNamesRole(const std::string& workDir, const std::vector<std::string>& entries,
+                  const std::string& name) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const std::string& entry) { return namesRole(workDir, entry, name); });
+}
+
 // Refuses the removal of name while a later play of playbook.yml or the
 // dependencies of another role below roles/ still name it: removing it
 // would leave Ansible a role it cannot find. A meta file that cannot be
 // read refuses too, since the role cannot be shown to be unused.
-utils::Error checkRoleUnused(const std::string& name, const std::string& rolesPath,
-                             const types::Playbook& play) {
+utils::Error checkRoleUnused(const std::string& workDir, const std::string& name,
+                             const std::string& rolesPath, const types::Playbook& play) {
   const std::string refused = "Роль " + utils::Quote(name) + " нельзя удалить: ";
   std::vector<std::string> uses;
   for (const types::OtherPlay& other : types::OtherPlays(play)) {
-    if (std::find(other.Roles.begin(), other.Roles.end(), name) == other.Roles.end()) continue;
+    if (!anyNamesRole(workDir, other.Roles, name)) continue;
     if (!other.Name.empty())
       uses.push_back("плей " + utils::Quote(other.Name) + " в playbook.yml");
     else if (!other.Hosts.empty())
@@ -134,7 +156,7 @@ utils::Error checkRoleUnused(const std::string& name, const std::string& rolesPa
         }
         continue;
       }
-      if (std::find(deps->begin(), deps->end(), name) != deps->end()) {
+      if (anyNamesRole(workDir, *deps, name)) {
         uses.push_back("роль " + utils::Quote(other) + " (dependencies в её " + file + ")");
       }
     }
@@ -222,10 +244,11 @@ utils::Error SpaceWorker::RemoveRole(const std::string& name) {
   // change. Then the directory goes and the checked play is written.
   Log.Trace("read playbook.yml");
   Log.Trace("look for other uses of '" + name + "'");
-  if (auto err = checkRoleUnused(name, rolesPath, locked->play)) return err;
+  if (auto err = checkRoleUnused(WorkDir, name, rolesPath, locked->play)) return err;
   Log.Trace("remove role from playbook.yml");
   types::Playbook& play = locked->play;
-  play.Roles.erase(std::remove(play.Roles.begin(), play.Roles.end(), name), play.Roles.end());
+  // Every entry that names the role, by its name or by its path, goes.
+  std::erase_if(play.Roles, [&](const std::string& entry) { return namesRole(WorkDir, entry, name); });
   auto change = types::PreparePlaybook(WorkDir, play);
   if (!change) return change.error();
 

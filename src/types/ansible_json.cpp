@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -24,23 +25,30 @@ struct Var {
   std::string_view name;
   const yaml::Node* value;
   uint32_t first;
+  const yaml::Node* key = nullptr;  // as written; none for the priority the printer adds
 };
 
+// The decimal digits of the integer part of a finite v, exact.
+std::string truncatedDigits(double v) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.0f", std::trunc(v));
+  return std::string(buf) == "-0" ? "0" : buf;
+}
+
 // A group's priority as Ansible turns ansible_group_priority into an
-// integer; nothing when it cannot.
-std::optional<long long> priorityOf(const yaml::Node& node) {
+// integer, of any size as Python's are, in decimal digits; nothing when it
+// cannot.
+std::optional<std::string> priorityOf(const yaml::Node& node) {
   const yaml::Node& n = *node.Target();
   if (!n.IsScalar() || n.Tag() == "!vault") return std::nullopt;
   yaml::Type type = n.Tag() == "!unsafe" ? yaml::Type::Str : yaml::Resolve11(n);
   switch (type) {
     case yaml::Type::Bool:
-      return yaml::ConstructBool11(n.Text()).value_or(false) ? 1 : 0;
+      return yaml::ConstructBool11(n.Text()).value_or(false) ? "1" : "0";
     case yaml::Type::Int:
-      if (auto digits = yaml::ConstructInt11(n.Text())) return std::strtoll(digits->c_str(), nullptr, 10);
-      return std::nullopt;
+      return yaml::ConstructInt11(n.Text());
     case yaml::Type::Float:
-      if (auto d = yaml::ConstructFloat11(n.Text()); d && std::isfinite(*d))
-        return static_cast<long long>(*d);
+      if (auto d = yaml::ConstructFloat11(n.Text()); d && std::isfinite(*d)) return truncatedDigits(*d);
       return std::nullopt;
     case yaml::Type::Str: {
       // A decimal text, blanks around it allowed, "_" between digits.
@@ -53,36 +61,80 @@ std::optional<long long> priorityOf(const yaml::Node& node) {
         t.remove_prefix(1);
       }
       if (t.empty() || t.front() == '_' || t.back() == '_') return std::nullopt;
-      // No priority needs more digits than a 64-bit integer holds.
-      constexpr long long kLargest = 100000000000000000;
-      long long v = 0;
+      std::string digits;
       for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] == '_' && t[i - 1] != '_') continue;
-        if (t[i] < '0' || t[i] > '9' || v > kLargest) return std::nullopt;
-        v = v * 10 + (t[i] - '0');
+        if (t[i] < '0' || t[i] > '9') return std::nullopt;
+        if (digits.empty() && t[i] == '0') continue;  // no leading zeros
+        digits += t[i];
       }
-      return negative ? -v : v;
+      if (digits.empty()) return "0";
+      return negative ? "-" + digits : digits;
     }
     default:
       return std::nullopt;
   }
 }
 
-// vars with a name that comes again reduced to its last value, sorted by
-// name (sorted) or in the order the names first came.
+// Whether var's name is a number to Python (an integer, a float or a
+// boolean written as the key).
+bool numberKey(const Var& var) { return var.key != nullptr && KeyKindOf(*var.key) == AnsibleKeyKind::Number; }
+
+// The identity of var's name in a Python dictionary: a text by its bytes,
+// a number by its value (1, 1.0 and true are one name, which keeps the
+// spelling it first came with). Texts and numbers never meet: the leading
+// byte tells them apart.
+std::string identity(const Var& var) {
+  if (numberKey(var)) return "\x01" + AnsibleNumberKeyId(*var.key);
+  return "\x02" + std::string(var.name);
+}
+
+// Whether a and b name one variable (see identity).
+bool sameName(const Var& a, const Var& b) {
+  const bool numberA = numberKey(a), numberB = numberKey(b);
+  if (numberA != numberB) return false;
+  if (!numberA) return a.name == b.name;
+  return AnsibleNumberKeyId(*a.key) == AnsibleNumberKeyId(*b.key);
+}
+
+// vars with a name that comes again reduced to its last value, under the
+// name's first spelling, sorted (texts by their bytes, numbers by value,
+// as Python sorts the keys of a dictionary) or in the order the names
+// first came.
 void reduce(std::vector<Var>& vars, bool sorted) {
-  std::stable_sort(vars.begin(), vars.end(), [](const Var& a, const Var& b) { return a.name < b.name; });
+  // Names are texts almost always, and their bytes tell them apart.
+  const bool numbers = std::any_of(vars.begin(), vars.end(), numberKey);
+  if (numbers) {
+    std::vector<std::pair<std::string, Var>> keyed;
+    keyed.reserve(vars.size());
+    for (const Var& v : vars) keyed.emplace_back(identity(v), v);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < vars.size(); ++i) vars[i] = keyed[i].second;
+  } else {
+    std::stable_sort(vars.begin(), vars.end(), [](const Var& a, const Var& b) { return a.name < b.name; });
+  }
   size_t kept = 0;
   for (size_t i = 0; i < vars.size(); ++i) {
-    if (kept > 0 && vars[kept - 1].name == vars[i].name) {
+    if (kept > 0 && (numbers ? sameName(vars[kept - 1], vars[i]) : vars[kept - 1].name == vars[i].name)) {
       vars[kept - 1].value = vars[i].value;
     } else {
       vars[kept++] = vars[i];
     }
   }
   vars.resize(kept);
-  if (!sorted)
+  if (!sorted) {
     std::sort(vars.begin(), vars.end(), [](const Var& a, const Var& b) { return a.first < b.first; });
+    return;
+  }
+  // Sorted output has no dictionary where numbers meet texts: where names
+  // are numbers, all are.
+  if (numbers) {
+    std::stable_sort(vars.begin(), vars.end(), [](const Var& a, const Var& b) {
+      if (numberKey(a) && numberKey(b)) return AnsibleNumberKeyLess(*a.key, *b.key);
+      return a.name < b.name;
+    });
+  }
 }
 
 class Printer {
@@ -103,11 +155,11 @@ class Printer {
             "\" в hosts.yml называется как встроенная группа Ansible, и переменные хостов такого "
             "файла ansible-inventory выводит искажённо: переименуйте хост");
     }
-    priority_.assign(inv_.groups.size(), 1);
+    priority_.assign(inv_.groups.size(), "1");
     for (size_t g = 0; g < inv_.groups.size(); ++g) {
       for (const AnsibleVar& v : inv_.groups[g].vars) {
         if (v.name != kPriority) continue;
-        std::optional<long long> p = priorityOf(*v.value);
+        std::optional<std::string> p = priorityOf(*v.value);
         if (!p)
           return utils::Error("yaml: line " + std::to_string(v.value->Target()->line) +
                               ": Ansible не прочтёт " + std::string(kPriority) + " группы " +
@@ -260,7 +312,7 @@ class Printer {
     std::vector<Var> vars;
     for (const AnsibleVar& v : inv_.groups[g].vars) {
       if (v.name == kPriority) continue;
-      vars.push_back({v.name, v.value, static_cast<uint32_t>(vars.size())});
+      vars.push_back({v.name, v.value, static_cast<uint32_t>(vars.size()), v.key});
     }
     return vars;
   }
@@ -269,7 +321,7 @@ class Printer {
     const AnsibleGroup& group = inv_.groups[g];
     if (!group.children.empty() || (g != 0 && !group.hosts.empty())) return true;
     if (!exported_) return false;
-    if (priority_[g] != 1) return true;
+    if (priority_[g] != "1") return true;
     for (const AnsibleVar& v : group.vars) {
       if (v.name != kPriority) return true;
     }
@@ -311,7 +363,7 @@ class Printer {
       if (v.value) {
         AppendAnsibleJson(out_, *v.value, indent + 1, options_);
       } else {
-        out_ += std::to_string(priority_[v.first]);  // see group()
+        out_ += priority_[v.first];  // see group()
       }
     }
     AppendJsonIndent(out_, indent);
@@ -341,7 +393,7 @@ class Printer {
       std::vector<Var> vars = groupVars(g);
       // The priority shows among the variables when it is not the usual
       // 1; a null value stands for it, its group in first.
-      if (priority_[g] != 1) vars.push_back({kPriority, nullptr, static_cast<uint32_t>(vars.size())});
+      if (priority_[g] != "1") vars.push_back({kPriority, nullptr, static_cast<uint32_t>(vars.size())});
       reduce(vars, sorted_);
       for (Var& v : vars) {
         if (!v.value) v.first = g;
@@ -382,7 +434,7 @@ class Printer {
       const AnsibleGroup& ga = inv_.groups[a];
       const AnsibleGroup& gb = inv_.groups[b];
       if (ga.depth != gb.depth) return ga.depth < gb.depth;
-      if (priority_[a] != priority_[b]) return priority_[a] < priority_[b];
+      if (priority_[a] != priority_[b]) return DecimalLess(priority_[a], priority_[b]);
       return ga.name < gb.name;
     });
     if (cached) {
@@ -405,7 +457,7 @@ class Printer {
     for (uint32_t g : chain) {
       for (const AnsibleVar& v : inv_.groups[g].vars) {
         if (v.name == kPriority) continue;
-        scratchVars_.push_back({v.name, v.value, static_cast<uint32_t>(scratchVars_.size())});
+        scratchVars_.push_back({v.name, v.value, static_cast<uint32_t>(scratchVars_.size()), v.key});
       }
     }
     reduce(scratchVars_, sorted_);
@@ -430,7 +482,7 @@ class Printer {
     std::vector<Var> own;
     own.reserve(hostOwn_.size());
     for (const AnsibleVar& v : hostOwn_)
-      own.push_back({v.name, v.value, base + static_cast<uint32_t>(own.size())});
+      own.push_back({v.name, v.value, base + static_cast<uint32_t>(own.size()), v.key});
     if (vars.empty()) {
       vars = std::move(own);
       reduce(vars, sorted_);
@@ -441,7 +493,7 @@ class Printer {
     for (Var& v : own) {
       if (sorted_) break;  // places matter to unsorted output only
       for (const Var& old : vars) {
-        if (old.name == v.name) {
+        if (sameName(old, v)) {
           v.first = old.first;
           break;
         }
@@ -519,7 +571,7 @@ class Printer {
   AnsibleJsonOptions options_;
   std::string out_;
   const Write* write_ = nullptr;
-  std::vector<long long> priority_;
+  std::vector<std::string> priority_;  // decimal digits, of any size
   std::unordered_map<uint32_t, std::vector<uint32_t>> chains_;
   std::unordered_map<uint32_t, std::vector<Var>> chainVars_;
   std::vector<uint32_t> scratchChain_;

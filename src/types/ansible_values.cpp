@@ -98,6 +98,18 @@ Key readKey(const Node& node) {
   return k;
 }
 
+bool isIntegerText(std::string_view t) {
+  if (!t.empty() && t[0] == '-') t.remove_prefix(1);
+  return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Python's order of two number keys: integers (integral floats among them,
+// whose digits are exact) by their digits, others by value.
+bool numberLess(const Key& a, const Key& b) {
+  if (isIntegerText(a.same) && isIntegerText(b.same)) return DecimalLess(a.same, b.same);
+  return a.number < b.number;
+}
+
 void rawPairs(const Node& m, std::vector<AnsiblePair>& out) {
   const size_t pairs = m.Pairs();
   bool merges = false;
@@ -347,7 +359,7 @@ class Renderer {
                          [](const Entry& a, const Entry& b) { return a.key.text < b.key.text; });
       } else {
         std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.key.number < b.key.number; });
+                         [](const Entry& a, const Entry& b) { return numberLess(a.key, b.key); });
       }
     }
     out_ += '{';
@@ -513,6 +525,24 @@ AnsibleKeyKind KeyKindOf(const yaml::Node& key) {
     default:
       return AnsibleKeyKind::Text;
   }
+}
+
+bool AnsibleNumberKeyLess(const yaml::Node& a, const yaml::Node& b) {
+  return numberLess(readKey(a), readKey(b));
+}
+
+std::string AnsibleNumberKeyId(const yaml::Node& key) { return readKey(key).same; }
+
+bool DecimalLess(std::string_view a, std::string_view b) {
+  const bool negA = !a.empty() && a[0] == '-', negB = !b.empty() && b[0] == '-';
+  if (negA != negB) return negA;
+  if (negA) {
+    a.remove_prefix(1);
+    b.remove_prefix(1);
+    std::swap(a, b);  // the larger magnitude is the smaller number
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
 }
 
 void AppendAnsibleJson(std::string& out, const yaml::Node& node, int indent) {

@@ -63,6 +63,19 @@ bool AnsibleKeysSort(const yaml::Node& node);
 enum class AnsibleKeyKind : uint8_t { Text, Number, Null };
 AnsibleKeyKind KeyKindOf(const yaml::Node& key);
 
+// Whether key a comes before key b in Python's order of numbers, for keys
+// of the Number kind: integers (booleans as 0 and 1) exactly, whatever
+// their size, floats by value.
+bool AnsibleNumberKeyLess(const yaml::Node& a, const yaml::Node& b);
+
+// One spelling for equal number keys (1, 1.0 and true are one key of a
+// Python dictionary), for keys of the Number kind.
+std::string AnsibleNumberKeyId(const yaml::Node& key);
+
+// Whether integer a is less than integer b, both written as decimal digits
+// with a leading "-" when negative and no leading zeros, of any size.
+bool DecimalLess(std::string_view a, std::string_view b);
+
 // Appends the JSON text of node's value, as ansible-inventory prints it
 // (keys sorted, four spaces per level, Python's separators and float
 // spelling), nested indent levels deep.

@@ -451,9 +451,11 @@ yaml::Node* oneKey(yaml::Document& out, std::string_view key, yaml::Node* value)
   return map;
 }
 
+// what names the place in the genitive ("группы \"web\"").
 utils::Error aliasRefused(const yaml::Node* n, std::string_view what) {
-  return utils::Error("yaml: line " + std::to_string(n->line) + ": " + std::string(what) +
-                      " is an alias in hosts.yml and is not changed through it");
+  return utils::Error("yaml: line " + std::to_string(n->line) + ": вместо " + std::string(what) +
+                      " в hosts.yml стоит псевдоним (*alias), и через него файл не меняется: правка изменила "
+                      "бы и то место, на которое он ссылается");
 }
 
 // The splices that turn the host table read into hosts. Only what differs
@@ -507,7 +509,7 @@ class HostsSplice {
       if (kept(def.name)) continue;
       if (def.viaAlias)
         return aliasRefused(def.groupNode,
-                            "the group " + std::string(def.group) + " of host " + std::string(def.name));
+                            "группы " + utils::Quote(def.group) + " хоста " + utils::Quote(def.name));
       gone[{def.groupNode, def.hostsPair}].push_back(&def);
     }
     for (const auto& [where, defs] : gone) {
@@ -523,8 +525,8 @@ class HostsSplice {
     for (const auto& [name, host] : config_.Grouped) {
       const HostIndex::Host* was = index.Find(name);
       if (was == nullptr)
-        return utils::Error("yaml: host " + name +
-                            " is not in a group of hosts.yml; it is added to ungrouped");
+        return utils::Error("yaml: хоста " + utils::Quote(name) +
+                            " нет ни в одной группе hosts.yml, он добавляется в ungrouped");
       if (hostFields(d, index, *was) == host.Props) continue;
       // What each definition sets, and how.
       const std::span<const Place> defs = index.PlacesOf(*was);
@@ -547,10 +549,10 @@ class HostsSplice {
         // table's own changes.
         if (fields == 0 || (model && hosts_.count(name) == 0)) continue;
         if (place.viaAlias) {
-          return !model ? aliasRefused(
-                              walker.defs[place.def].groupNode,
-                              "the group " + std::string(walker.defs[place.def].group) + " of host " + name)
-                        : aliasRefused(place.table, "the host table");
+          return !model ? aliasRefused(walker.defs[place.def].groupNode,
+                                       "группы " + utils::Quote(walker.defs[place.def].group) + " хоста " +
+                                           utils::Quote(name))
+                        : aliasRefused(place.table, "таблицы хостов");
         }
         if (utils::Error err = updateHost(place.table, place.pair, host.Props, fields)) return err;
       }
@@ -568,7 +570,8 @@ class HostsSplice {
                             oneKey(out_, kHosts, fullTable(out_, hosts_)));
     }
     const yaml::Node* ungrouped = root->Value(static_cast<size_t>(u));
-    if (ungrouped->IsAlias()) return hosts_.empty() ? utils::Error() : aliasRefused(ungrouped, "ungrouped");
+    if (ungrouped->IsAlias())
+      return hosts_.empty() ? utils::Error() : aliasRefused(ungrouped, "группы \"ungrouped\"");
     if (yaml::Decoder::IsNull(ungrouped)) {
       if (hosts_.empty()) return {};
       return sp_.SetValue(root, static_cast<size_t>(u), oneKey(out_, kHosts, fullTable(out_, hosts_)));
@@ -581,7 +584,7 @@ class HostsSplice {
       return sp_.InsertPair(ungrouped, ungrouped->Pairs(), fieldKey(out_, kHosts), fullTable(out_, hosts_));
     }
     const yaml::Node* table = ungrouped->Value(static_cast<size_t>(h));
-    if (table->IsAlias()) return aliasRefused(table, "the host table");
+    if (table->IsAlias()) return aliasRefused(table, "таблицы хостов");
     if (yaml::Decoder::IsNull(table) || table->Pairs() == 0) {
       if (hosts_.empty()) return {};
       return sp_.SetValue(ungrouped, static_cast<size_t>(h), fullTable(out_, hosts_));
@@ -645,8 +648,8 @@ class HostsSplice {
       for (const Own& o : own) merged.erase(std::string(o.name));
       for (const auto& [name, props] : merged) {
         if (!hosts_.count(name))
-          return utils::Error("yaml: host " + name +
-                              " comes into hosts.yml by a merge (<<) and is not removed there");
+          return utils::Error("yaml: хост " + utils::Quote(name) +
+                              " попадает в hosts.yml через слияние (<<) и там не удаляется");
       }
     }
     std::vector<size_t> removed;
@@ -702,7 +705,7 @@ class HostsSplice {
   // new host would, or, for a host defined elsewhere too, only the given.
   utils::Error updateHost(const yaml::Node* table, size_t pair, const THostProps& now, unsigned changed) {
     const yaml::Node* host = table->Value(pair);
-    if (host->IsAlias()) return aliasRefused(host, "host " + std::string(KeyName(table->Key(pair))));
+    if (host->IsAlias()) return aliasRefused(host, "хоста " + utils::Quote(KeyName(table->Key(pair))));
     if (yaml::Decoder::IsNull(host) || host->Pairs() == 0)
       return sp_.SetValue(table, pair, hostFields(out_, now, changed));
     struct Change {
@@ -867,7 +870,7 @@ class GroupSplice {
         remaining.push_back(&p);
         continue;
       }
-      if (p.viaAlias) return aliasRefused(p.table, "the host table of group " + std::string(p.group));
+      if (p.viaAlias) return aliasRefused(p.table, "таблицы хостов группы " + utils::Quote(p.group));
       const yaml::Node* host = p.table->Value(p.pair)->Target();
       if (!host->IsMapping()) continue;
       for (size_t i = 0; i < host->Pairs(); ++i) {
@@ -884,14 +887,14 @@ class GroupSplice {
     }
     if (!remaining.empty() && !carried.empty()) {
       const HostPlace& last = *remaining.back();
-      if (last.viaAlias)
-        return aliasRefused(last.table, "the host table of group " + std::string(last.group));
+      if (last.viaAlias) return aliasRefused(last.table, "таблицы хостов группы " + utils::Quote(last.group));
       const yaml::Node* host = last.table->Value(last.pair);
-      if (host->IsAlias()) return aliasRefused(host, "host " + change_.Host);
+      if (host->IsAlias()) return aliasRefused(host, "хоста " + utils::Quote(change_.Host));
       for (const auto& [var, kv] : carried) {
         if (!plainTree(kv.first) || !plainTree(kv.second))
-          return utils::Error("yaml: variable " + var + " of host " + change_.Host +
-                              " holds an anchor or an alias and is not moved to another definition");
+          return utils::Error("yaml: переменная " + utils::Quote(var) + " хоста " +
+                              utils::Quote(change_.Host) +
+                              " содержит якорь или псевдоним и не переносится в другое определение хоста");
       }
       if (yaml::Decoder::IsNull(host) || host->Pairs() == 0) {
         yaml::Node* map = out_.NewNode(yaml::Kind::Mapping);
@@ -923,7 +926,7 @@ class GroupSplice {
       if (!def.shadowed || def.name != change_.Host) continue;
       HostPlace p{def.group, def.groupNode->Value(def.hostsPair)->Target(), def.pair, def.viaAlias, &def};
       if (!leaving(p)) continue;
-      if (p.viaAlias) return aliasRefused(p.table, "the host table of group " + std::string(def.group));
+      if (p.viaAlias) return aliasRefused(p.table, "таблицы хостов группы " + utils::Quote(def.group));
       shadowed.push_back(p);
       byTable[p.table].push_back(&shadowed.back());
     }
@@ -991,7 +994,7 @@ class GroupSplice {
       return sp_.InsertPair(where, where->Pairs(), TextNode(out_, g), oneKey(out_, kHosts, table));
     }
     const yaml::Node* v = at->parent->Value(at->pair);
-    if (at->viaAlias) return aliasRefused(v, "group " + g);
+    if (at->viaAlias) return aliasRefused(v, "группы " + utils::Quote(g));
     // An empty flow group, or host table, keeps its brackets: the entry
     // goes inside, and taking the host out gives them back.
     auto emptyFlow = [](const yaml::Node* n) {
@@ -1001,18 +1004,18 @@ class GroupSplice {
     if (yaml::Decoder::IsNull(v) || (v->IsMapping() && v->Pairs() == 0))
       return sp_.SetValue(at->parent, at->pair, oneKey(out_, kHosts, table));
     if (!v->IsMapping())
-      return utils::Error("yaml: line " + std::to_string(v->line) + ": group " + g +
-                          " is not a mapping in hosts.yml; a host is not added to it");
+      return utils::Error("yaml: line " + std::to_string(v->line) + ": группа " + utils::Quote(g) +
+                          " в hosts.yml — не таблица, хост в неё не добавляется");
     const int h = lastOwnKey(v, kHosts);
     if (h < 0) return sp_.InsertPair(v, v->Pairs(), fieldKey(out_, kHosts), table);
     const yaml::Node* hosts = v->Value(static_cast<size_t>(h));
-    if (hosts->IsAlias()) return aliasRefused(hosts, "the host table of group " + g);
+    if (hosts->IsAlias()) return aliasRefused(hosts, "таблицы хостов группы " + utils::Quote(g));
     if (emptyFlow(hosts)) return sp_.InsertPair(hosts, 0, TextNode(out_, change_.Host), value);
     if (yaml::Decoder::IsNull(hosts) || (hosts->IsMapping() && hosts->Pairs() == 0))
       return sp_.SetValue(v, static_cast<size_t>(h), table);
     if (!hosts->IsMapping())
-      return utils::Error("yaml: line " + std::to_string(hosts->line) + ": the hosts of group " + g +
-                          " are not a mapping in hosts.yml; a host is not added to them");
+      return utils::Error("yaml: line " + std::to_string(hosts->line) + ": хосты группы " + utils::Quote(g) +
+                          " в hosts.yml записаны не таблицей, хост к ним не добавляется");
     // In host-name order where the table keeps it, else last.
     size_t pos = hosts->Pairs();
     std::deque<std::string> store;
@@ -1182,8 +1185,8 @@ bool HostOnlyInPattern(const tHostsConfig& config, std::string_view name) {
   return h != UINT32_MAX && AnsibleHostStands(view.hosts[h]) && !recordFields(config, name);
 }
 
-utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config,
-                              const TGroupChange& change) {
+utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config, const TGroupChange& change,
+                              const BeforeWrite& before) {
   const std::string path = utils::JoinPath(dir, kHostsFile);
   const std::string& name = change.Host;
   const SpliceJudge judge =
@@ -1214,17 +1217,21 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
       out.AddChild(root, TextNode(out, g));
       out.AddChild(root, oneKey(out, kHosts, table));
     }
-    if (read == nullptr || read->text.empty()) return WriteYaml(root, path);
+    if (read == nullptr || read->text.empty()) return WriteYaml(root, path, {}, before);
     if (!read->spliceable)
       return utils::Error(
-          "yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+          "yaml: hosts.yml не меняется на месте: файл не в UTF-8 или его строки кончаются не на LF и не на "
+          "CRLF");
     yaml::Splicer splice(*read, kHostsFile);
     if (utils::Error err = splice.SetRoot(root)) return err;
     yaml::Document scratch;
-    return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds, judge);
+    return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds, judge,
+                       before);
   }
   if (!read->spliceable)
-    return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+    return utils::Error(
+        "yaml: hosts.yml не меняется на месте: файл не в UTF-8 или его строки кончаются не на LF и не на "
+        "CRLF");
   // The fields first, as WriteHosts changes them; the groups on that text.
   // A new host leaves the record as read.
   std::shared_ptr<yaml::Document> edited;
@@ -1246,7 +1253,7 @@ utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config
     if (!splice.Deferred()) {
       yaml::Document scratch;
       return WriteSplice(path, kHostsFile, splice.Splicer().Apply(),
-                         splice.Splicer().Expected(scratch, doc->root), holds, judge);
+                         splice.Splicer().Expected(scratch, doc->root), holds, judge, before);
     }
     // The next pass starts from this one's text.
     auto parsed = yaml::ParseText(splice.Splicer().Apply());
@@ -1282,7 +1289,7 @@ utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
   return config;
 }
 
-utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
+utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config, const BeforeWrite& before) {
   const std::string path = utils::JoinPath(dir, kHostsFile);
   const THosts& hosts = config.Ungrouped.Hosts;
   const yaml::Document* read = config.source ? config.source->doc.get() : nullptr;
@@ -1290,7 +1297,7 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
     // A file the tool creates, or an empty one: written whole.
     if (read != nullptr && hosts.empty()) return {};
     yaml::Document out;
-    return WriteYaml(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts))), path);
+    return WriteYaml(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts))), path, {}, before);
   }
   // The change must read back as the hosts intended, in Ansible's eyes (see
   // ansibleJudge), and the record must still read the inventory's own
@@ -1303,7 +1310,9 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
   if (!content && hosts.empty()) return {};
   const SpliceJudge judge = ansibleJudge(config, {});
   if (!read->spliceable)
-    return utils::Error("yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+    return utils::Error(
+        "yaml: hosts.yml не меняется на месте: файл не в UTF-8 или его строки кончаются не на LF и не на "
+        "CRLF");
   if (!content) {
     // Comments, "---", an empty document: all of it stays, the hosts
     // follow in the writer's form.
@@ -1313,14 +1322,15 @@ utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config) {
             splice.SetRoot(oneKey(out, kUngrouped, oneKey(out, kHosts, fullTable(out, hosts)))))
       return err;
     yaml::Document scratch;
-    return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds, judge);
+    return WriteSplice(path, kHostsFile, splice.Apply(), splice.Expected(scratch, read->root), holds, judge,
+                       before);
   }
   HostsSplice splice(*read, config);
   if (utils::Error err = splice.Run()) return err;
   if (!splice.Changed()) return {};
   std::string text = splice.Text();
   yaml::Document scratch;
-  return WriteSplice(path, kHostsFile, text, splice.Expected(scratch), holds, judge);
+  return WriteSplice(path, kHostsFile, text, splice.Expected(scratch), holds, judge, before);
 }
 
 bool HostNameLess(std::string_view a, std::string_view b) { return yaml::NaturalLess(a, b); }

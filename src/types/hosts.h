@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "types/yaml_utils.h"
 #include "utils/error.h"
 #include "yaml/node.h"
 
@@ -119,7 +120,10 @@ struct TGroupChange {
 // already) with change made on top, as one change of hosts.yml of dir. The
 // result must read back as config with the host in exactly the groups
 // intended and with the fields intended. A failed write leaves the file.
-utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config, const TGroupChange& change);
+// before runs once the change is accepted, right before the file is
+// written; not when nothing is to be written.
+utils::Error WriteGroupChange(const std::string& dir, const tHostsConfig& config, const TGroupChange& change,
+                              const BeforeWrite& before = {});
 
 // Decodes the inventory's own table of doc, ungrouped.hosts, as ReadHosts
 // does, for its errors alone.
@@ -133,7 +137,9 @@ utils::Result<tHostsConfig> ReadHosts(const std::string& dir);
 // that file by splices: only the entries that differ are touched, and the
 // result must read back as config before it replaces the file. A record
 // built from scratch (or read from an empty file) is written whole in the
-// fixed layout. A failed write leaves the old file unchanged.
-utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config);
+// fixed layout. A failed write leaves the old file unchanged. before runs
+// once the change is accepted, right before the file is written; not when
+// nothing is to be written.
+utils::Error WriteHosts(const std::string& dir, const tHostsConfig& config, const BeforeWrite& before = {});
 
 }  // namespace types

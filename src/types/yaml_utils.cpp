@@ -7,7 +7,8 @@
 
 namespace types {
 
-utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::string_view trailing) {
+utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::string_view trailing,
+                       const BeforeWrite& before) {
   auto yamlText = yaml::Emit(root, std::string(kYamlHeader));
   if (!yamlText) return yamlText.error();
   std::string& text = *yamlText;
@@ -24,6 +25,9 @@ utils::Error WriteYaml(const yaml::Node* root, const std::string& path, std::str
     text += trailing;
     if (text.back() != '\n') text += '\n';
   }
+  if (before) {
+    if (utils::Error err = before()) return err;
+  }
   return utils::WriteStringFile(path, text);
 }
 
@@ -31,12 +35,12 @@ utils::Error CheckSplice(std::string_view fileName, const std::string& text, con
                          const std::function<utils::Result<bool>(const yaml::Document&)>& holds,
                          const SpliceJudge& judge) {
   auto refused = [&](const std::string& why) {
-    return utils::Error("yaml: the change of " + std::string(fileName) + " does not read back as intended" +
-                        (why.empty() ? std::string() : " (" + why + ")") + "; the file is left as it was");
+    return utils::Error("yaml: изменение " + std::string(fileName) + " не читается так, как задумано" +
+                        (why.empty() ? std::string() : " (" + why + ")") + "; файл оставлен как был");
   };
   auto doc = yaml::ParseView(text);
   if (!doc) return refused(doc.error().message());
-  if (!yaml::SameMeaning(expected, (*doc)->root)) return refused("the rest of the file would read otherwise");
+  if (!yaml::SameMeaning(expected, (*doc)->root)) return refused("остальной файл прочёлся бы иначе");
   auto same = holds(**doc);
   if (!same) return refused(same.error().message());
   if (!*same) return refused("");
@@ -47,8 +51,11 @@ utils::Error CheckSplice(std::string_view fileName, const std::string& text, con
 utils::Error WriteSplice(const std::string& path, std::string_view fileName, const std::string& text,
                          const yaml::Node* expected,
                          const std::function<utils::Result<bool>(const yaml::Document&)>& holds,
-                         const SpliceJudge& judge) {
+                         const SpliceJudge& judge, const BeforeWrite& before) {
   if (utils::Error err = CheckSplice(fileName, text, expected, holds, judge)) return err;
+  if (before) {
+    if (utils::Error err = before()) return err;
+  }
   return utils::WriteStringFile(path, text);
 }
 

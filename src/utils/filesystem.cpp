@@ -133,20 +133,26 @@ void removeStaleTemporaries(const std::string& dir) {
 // target that the process may not write is refused as opening it for
 // writing would be ("permission denied"), and one that is not a regular
 // file is refused rather than replaced.
+// The refusals of an existing target; st is its status when it exists.
+Error checkTarget(const std::string& path, const std::string& target, struct stat* st, bool* existed) {
+  *existed = false;
+  if (::stat(target.c_str(), st) != 0) return Error();
+  if (S_ISDIR(st->st_mode)) return PathError("open", path, EISDIR);
+  if (!S_ISREG(st->st_mode)) return notRegularFile(path);
+  // The rename needs only the directory's permission; the file's own
+  // write protection is kept by asking as an open would.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return PathError("open", path, errno);
+  *existed = true;
+  return Error();
+}
+
 Error replaceFile(const std::string& path, std::string_view bytes) {
   const std::string target = resolveTarget(path);
   mode_t mode = 0644;
   bool existed = false;
   struct stat st = {};
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return PathError("open", path, EISDIR);
-    if (!S_ISREG(st.st_mode)) return notRegularFile(path);
-    // The rename needs only the directory's permission; the file's own
-    // write protection is kept by asking as an open would.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return PathError("open", path, errno);
-    existed = true;
-    mode = st.st_mode & 07777;
-  }
+  if (Error err = checkTarget(path, target, &st, &existed)) return err;
+  if (existed) mode = st.st_mode & 07777;
 
   const std::string dir = directoryOf(target);
   removeStaleTemporaries(dir);
@@ -181,6 +187,12 @@ Error replaceFile(const std::string& path, std::string_view bytes) {
 Error WriteStringFile(const std::string& path, std::string_view text) { return replaceFile(path, text); }
 
 Error SaveStaticFile(const std::string& path, std::string_view bytes) { return replaceFile(path, bytes); }
+
+Error CheckReplaceable(const std::string& path) {
+  struct stat st = {};
+  bool existed = false;
+  return checkTarget(path, resolveTarget(path), &st, &existed);
+}
 
 Error AppendFile(const std::string& path, std::string_view text) {
   int raw = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

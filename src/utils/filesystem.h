@@ -24,6 +24,12 @@ Error WriteStringFile(const std::string& path, std::string_view text);
 // The same for bytes that the program carries (the scaffold resources).
 Error SaveStaticFile(const std::string& path, std::string_view bytes);
 
+// The refusals of WriteStringFile that an existing file at path meets
+// before anything is written (permission denied, not a regular file), for
+// work that must not begin when the write would be refused. A missing file
+// passes.
+Error CheckReplaceable(const std::string& path);
+
 // Appends text to the end of path, creating the file with mode 0644 (before
 // the umask) when it is missing. For logs that several runs add to.
 Error AppendFile(const std::string& path, std::string_view text);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "yaml/resolve11.h"
 #include "yaml/scalar_text.h"
 
 namespace yaml {
@@ -283,9 +284,13 @@ std::string ShortTag(const Node& node) {
 }
 
 bool LooksLikeNonText(std::string_view t) {
-  // A plain "<<" is the merge type to YAML 1.1 readers, Ansible's among
-  // them, wherever it stands: Ansible refuses a file with such a value.
-  if (t == "<<") return true;
+  // Ansible reads hosts.yml by YAML 1.1, whose reading of a plain text is
+  // asked whole: besides its numbers, dates and booleans it has the merge
+  // key "<<" and the value tag "=", both of which make Ansible refuse the
+  // file wherever they stand as values. This reader's own YAML 1.2 reading
+  // is asked whole as well, since edits are read back by it; the checks
+  // below add the 1.1 words some other readers take (y, n).
+  if (ResolvePlain11(t) != Type::Str || ResolvePlain(t) != Type::Str) return true;
   if (isNullWord(t) || ParseBool(t) || ParseBool11(t) || specialFloat(t)) return true;
   if (startsNumber(t)) {
     std::string plain = WithoutUnderscores(t);

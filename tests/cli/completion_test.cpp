@@ -312,7 +312,8 @@ TEST_F(CompletionTest, CompletionCommandScreensAndScripts) {
             "      --workdir string   рабочая директория (default \".\")\n"
             "\n"
             "Use \"tamrosk completion [command] --help\" for more information about a command.\n");
-  EXPECT_EQ(Run({"completion", "foo"}).out, r.out);  // no handler: the help screen, before the check
+  // A group takes no words of its own: a stray one is a mistyped subcommand.
+  EXPECT_EQ(Run({"completion", "foo"}).message, "unknown command \"foo\" for \"tamrosk completion\"");
 
   r = Run({"completion", "bash", "--help"});
   EXPECT_EQ(r.out,

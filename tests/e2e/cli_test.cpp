@@ -118,7 +118,6 @@ TEST(Cli, HelpAndVersion) {
           {{"-v"}, version, "", 0},
           {{"--version=true"}, version, "", 0},
           {{"space"}, kSpaceHelp, "", 0},
-          {{"space", "foo"}, kSpaceHelp, "", 0},
           {{"space", "-h"}, kSpaceHelp, "", 0},
           {{"help", "space"}, kSpaceHelp, "", 0},
           {{"space", "create", "--help"}, "создать пространство\n\n" + kSpaceCreateUsage, "", 0},
@@ -139,6 +138,7 @@ TEST(Cli, UnknownHelpTopicListsRootUsageWithoutAutomaticFlags) {
       {
           {{"help", "nosuch"}, "", "Unknown help topic [`nosuch`]\n" + usage, 0},
           {{"help", "a", "b`c"}, "", "Unknown help topic [`a` \"b`c\"]\n" + usage, 0},
+          {{"help", "hosts", "improt"}, "", "Unknown help topic [`hosts` `improt`]\n" + usage, 0},
       },
       dir.path());
 }
@@ -159,6 +159,33 @@ TEST(Cli, UnknownCommand) {
           unknown("nothing-like-it", ""),
           unknown("r\xff", "", "\"r\\xff\""),
           unknown("a\tb", "", "\"a\\tb\""),
+      },
+      dir.path());
+}
+
+// A word after a command group that names none of its subcommands fails as
+// at the root, with the group's path and suggestions among its own
+// subcommands: a script's typo must not pass for success.
+TEST(Cli, UnknownSubcommandOfAGroup) {
+  TempDir dir;
+  auto unknown = [](std::vector<std::string> args, const std::string& word, const std::string& path,
+                    const std::string& suggestions) {
+    std::string msg = "unknown command \"" + word + "\" for \"" + path + "\"" + suggestions;
+    return CliCase{std::move(args), msg + "\n", "Error: " + msg + "\nRun '" + path + " --help' for usage.\n",
+                   1};
+  };
+  const std::string mean = "\n\nDid you mean this?\n";
+  runCases(
+      {
+          unknown({"hosts", "improt", "x"}, "improt", "tamrosk hosts", ""),
+          unknown({"hosts", "ad", "x", "10.0.0.1"}, "ad", "tamrosk hosts", mean + "\tadd\n"),
+          unknown({"hosts", "lsit"}, "lsit", "tamrosk hosts", mean + "\tlist\n"),
+          unknown({"role", "creat", "x"}, "creat", "tamrosk role", mean + "\tcreate\n"),
+          unknown({"role", "hosts"}, "hosts", "tamrosk role", ""),
+          unknown({"space", "foo"}, "foo", "tamrosk space", ""),
+          unknown({"completion", "bsh"}, "bsh", "tamrosk completion", mean + "\tbash\n\tzsh\n\tfish\n"),
+          unknown({"--verbose", "2", "hosts", "--workdir", ".", "remve", "x"}, "remve", "tamrosk hosts",
+                  mean + "\tremove\n"),
       },
       dir.path());
 }

@@ -293,4 +293,60 @@ TEST(HostAllOrNothing, AFailureLeavesEveryFileAsItWas) {
   }
 }
 
+// Every refusal of the change of hosts.yml comes before the variables file
+// is made: a refused add leaves hosts.yml and vars/ as they were, and says
+// why in Russian. (A write-protected hosts.yml is refused so as well, but
+// not when the test runs as root, for whom no file is write-protected.)
+TEST(HostAllOrNothing, RefusedAddsMakeNoVariablesFile) {
+  const std::string alias =
+      ", и через него файл не меняется: правка изменила бы и то место, на которое он ссылается";
+  const struct {
+    std::string inventory;
+    std::vector<std::string> groups;
+    std::string message;
+  } cases[] = {
+      {"base: &b\n  hosts:\n    m1:\nweb: *b\n",
+       {"--group", "web"},
+       "yaml: line 4: вместо группы \"web\" в hosts.yml стоит псевдоним (*alias)" + alias},
+      {"web:\n  hosts:\n    w1: &h {ansible_port: 1}\n    nu: *h\n",
+       {},
+       "yaml: line 4: вместо хоста \"nu\" в hosts.yml стоит псевдоним (*alias)" + alias},
+      {"ungrouped:\n  hosts: &u\n    u1:\nx:\n  hosts: *u\n",
+       {},
+       "Изменение hosts.yml не сделано: таблица в строке 2 с якорем &u используется ещё и в строке 5 (*u), и "
+       "правка изменила бы оба места сразу"},
+      {"odd: 3\n",
+       {"--group", "odd"},
+       "yaml: line 1: группа \"odd\" в hosts.yml — не таблица, хост в неё не добавляется"},
+      {"web:\n  hosts: h1\n",
+       {"--group", "web"},
+       "yaml: line 2: хосты группы \"web\" в hosts.yml записаны не таблицей, хост к ним не добавляется"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
+    WriteFile(dir / "hosts.yml", c.inventory);
+    WriteFile(dir / "playbook.yml", "");
+    const FileState hosts = state(dir / "hosts.yml"), vars = state(dir / "vars");
+    std::vector<std::string> args = {"hosts", "add", "nu", "10.0.0.9"};
+    args.insert(args.end(), c.groups.begin(), c.groups.end());
+    auto r = RunTamrosk(args, InDir(dir.path()));
+    EXPECT_EQ(r.status, 1) << c.inventory;
+    EXPECT_EQ(r.out, c.message + "\n") << c.inventory;
+    EXPECT_FALSE(Exists(dir / "vars/nu.vars.yml")) << c.inventory;
+    expectSame(state(dir / "hosts.yml"), hosts, c.inventory);
+    expectSame(state(dir / "vars"), vars, c.inventory);
+  }
+  if (::geteuid() == 0) return;
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
+  WriteFile(dir / "hosts.yml", "ungrouped:\n  hosts:\n    w1:\n");
+  WriteFile(dir / "playbook.yml", "");
+  ASSERT_EQ(::chmod((dir / "hosts.yml").c_str(), 0444), 0);
+  auto r = RunTamrosk({"hosts", "add", "nu", "10.0.0.9"}, InDir(dir.path()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "open " + (dir / "hosts.yml") + ": permission denied\n");
+  EXPECT_FALSE(Exists(dir / "vars/nu.vars.yml"));
+}
+
 }  // namespace

@@ -85,6 +85,24 @@ TEST(SpaceCreate, FlagsReachTheInventory) {
   EXPECT_TRUE(Exists(dir / "demo/vars/web.vars.yml"));
 }
 
+// --name is the first host's name: refused under the rules of hosts add, the
+// message through the error path, and no directory of the space made.
+TEST(SpaceCreate, ServerNameUnderTheRulesOfHostsAdd) {
+  TempDir dir;
+  auto r = RunTamrosk({"space", "create", "demo", "--name", "web[1:3]"}, testing_support::InDir(dir.path()));
+  const std::string msg =
+      "Недопустимое имя хоста \"web[1:3]\": имя не может содержать \"[\" и \"]\", Ansible читает их в "
+      "инвентаре как диапазон хостов";
+  EXPECT_EQ(r.out, msg + "\n");
+  EXPECT_TRUE(r.err.starts_with("Error: " + msg + "\nUsage:\n  tamrosk space create <name> [flags]\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(Exists(dir / "demo"));
+  r = RunTamrosk({"space", "create", "demo", "--name", ""}, testing_support::InDir(dir.path()));
+  EXPECT_EQ(r.out, "Имя хоста не может быть пустым\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(Exists(dir / "demo"));
+}
+
 TEST(SpaceCreate, LogLinesByVerbosity) {
   TempDir dir;
   auto r = RunTamrosk({"space", "create", "demo", "--verbose", "2"}, testing_support::InDir(dir.path()));

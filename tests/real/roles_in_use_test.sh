@@ -4,7 +4,8 @@
 # `ansible-playbook --syntax-check` passes (no play is left naming a role
 # whose directory went), and a removal that is refused, because a later
 # play or another role's dependencies still name the role, leaves
-# playbook.yml and roles/ byte for byte.
+# playbook.yml and roles/ byte for byte. A role named by its path counts
+# as named.
 #   bash roles_in_use_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
 
@@ -125,6 +126,29 @@ for meta in $'dependencies: [pg]\n' $'dependencies:\n  - role: pg\n    vars: {po
 	printf -- '- hosts: all\n  gather_facts: false\n  roles: [app, pg]\n' >"$work/deps.yml"
 	shape dependency "$work/deps.yml" app "$meta"
 	edits dependency \
+		"refuse pg Роль \"pg\" нельзя удалить: её ещё использует роль \"app\" (dependencies в её meta/main.yml)$used" \
+		"remove app" "remove pg"
+done
+
+# A role named by its path (roles/pg, ./roles/pg, pg/, the absolute path):
+# in the first play the entry is one of the role's and goes with it; in a
+# later play or in another role's dependencies it is a use like the name.
+for form in roles/pg ./roles/pg pg/ "$space/roles/pg"; do
+	printf -- '- hosts: all\n  gather_facts: false\n  roles: [common, "%s", web]\n' "$form" >"$work/bypath.yml"
+	shape "first play names $form" "$work/bypath.yml"
+	edits "first play names $form" "remove pg"
+	expect "first play names $form: what is left" \
+		$'- hosts: all\n  gather_facts: false\n  roles: [common, web]' "$(cat "$space/playbook.yml")"
+
+	printf -- '- hosts: all\n  gather_facts: false\n  roles: [pg]\n- name: Later\n  hosts: all\n  gather_facts: false\n  roles: ["%s"]\n' \
+		"$form" >"$work/bypath.yml"
+	shape "later play names $form" "$work/bypath.yml"
+	edits "later play names $form" \
+		"refuse pg Роль \"pg\" нельзя удалить: её ещё использует плей \"Later\" в playbook.yml$used"
+
+	printf -- '- hosts: all\n  gather_facts: false\n  roles: [app, pg]\n' >"$work/deps.yml"
+	shape "dependency names $form" "$work/deps.yml" app "dependencies: [\"$form\"]"$'\n'
+	edits "dependency names $form" \
 		"refuse pg Роль \"pg\" нельзя удалить: её ещё использует роль \"app\" (dependencies в её meta/main.yml)$used" \
 		"remove app" "remove pg"
 done

@@ -254,40 +254,33 @@ TEST_F(CreateSpaceTest, LateFailureKeepsEarlierSteps) {
   EXPECT_EQ(snapshot(tmp_.path()), before);
 }
 
-TEST_F(CreateSpaceTest, EmptyServerNameIsAllowed) {
-  Outcome got = create(1, "demo", ServerProps{"", "127.0.0.1", 22, "root"});
-  ASSERT_FALSE(got.err) << got.err.message();
-  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/default.host.txt"), "");
-  EXPECT_EQ(testing_support::ReadFile(tmp_ / "demo/vars/.vars.yml"), kHeader);
-  auto hosts = types::ReadHosts(tmp_ / "demo");
-  ASSERT_TRUE(hosts.ok()) << hosts.error().message();
-  types::THosts want{{"", types::THostProps{"127.0.0.1", 22, "root", "/usr/bin/python3"}}};
-  EXPECT_EQ(hosts->Ungrouped.Hosts, want);
-}
-
-// The alias names the file vars/<alias>.vars.yml: one that would put it
-// anywhere else is refused before anything is made.
-TEST_F(CreateSpaceTest, ServerNameThatIsNoFileNameIsRefused) {
-  const std::string fileNote = "vars/<псевдоним>.vars.yml";
+// The first server is a host like those hosts add makes: a name hosts add
+// refuses is refused here with the same message, before anything of the
+// space is made. (The empty name, once allowed, left the space's only host
+// without a name Ansible can select.)
+TEST_F(CreateSpaceTest, ServerNamesHostsAddRefusesAreRefused) {
+  const std::string prefix = "Недопустимое имя хоста ";
+  const std::string fileNote = "vars/<имя>.vars.yml";
   const struct {
     std::string name;
     std::string message;
   } cases[] = {
-      {".", "Недопустимый псевдоним сервера \".\": псевдоним становится именем файла " + fileNote},
-      {"..", "Недопустимый псевдоним сервера \"..\": псевдоним становится именем файла " + fileNote},
-      {"a/b",
-       "Недопустимый псевдоним сервера \"a/b\": псевдоним не может содержать \"/\", он становится именем "
-       "файла " +
-           fileNote},
+      {"", "Имя хоста не может быть пустым"},
+      {"a b", prefix + "\"a b\": имя не может содержать пробельные символы и переводы строк, в шаблоне "
+                       "хостов Ansible они разделяют имена"},
+      {"all", prefix + "\"all\": так называется встроенная группа Ansible \"all\""},
+      {"ungrouped", prefix + "\"ungrouped\": так называется встроенная группа Ansible \"ungrouped\""},
+      {"web[1:3]", prefix + "\"web[1:3]\": имя не может содержать \"[\" и \"]\", Ansible читает их в "
+                            "инвентаре как диапазон хостов"},
+      {"h:22", prefix + "\"h:22\": имя не может содержать \":\", если оно не IPv6-адрес: Ansible читает "
+                        "\":\" в инвентаре как начало порта, а в шаблоне хостов — как разделитель имён"},
+      {"-x", prefix + "\"-x\": имя не может начинаться с \"-\", \"!\", \"&\", \"@\" или \"~\", в "
+                      "командной строке и шаблоне хостов Ansible они означают параметр, исключение, "
+                      "пересечение, файл со списком хостов и регулярное выражение"},
+      {".", prefix + "\".\": имя хоста становится именем файла " + fileNote},
       {"../../escape",
-       "Недопустимый псевдоним сервера \"../../escape\": псевдоним не может содержать \"/\", он становится "
-       "именем файла " +
-           fileNote},
-      {"/etc/x",
-       "Недопустимый псевдоним сервера \"/etc/x\": псевдоним не может содержать \"/\", он становится именем "
-       "файла " +
-           fileNote},
-      {std::string("a\0b", 3), "Недопустимый псевдоним сервера \"a\\x00b\": псевдоним содержит нулевой байт"},
+       prefix + "\"../../escape\": имя не может содержать \"/\", оно становится именем файла " + fileNote},
+      {std::string("a\0b", 3), prefix + "\"a\\x00b\": имя содержит нулевой байт"},
   };
   for (const auto& c : cases) {
     Outcome got = create(1, "demo", ServerProps{c.name, "127.0.0.1", 22, "root"});

@@ -106,9 +106,9 @@ TEST_F(HostsTest, HostsAddWritesTheInventoryAndAnEmptyVariablesFile) {
   // clang-format off
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ + "\n"
                      "[trace] try read hosts.yml\n"
-                     "[trace] create vars/web.vars.yml\n"
                      "[trace] append new host to hosts.yml\n"
                      "[trace] write hosts.yml\n"
+                     "[trace] create vars/web.vars.yml\n"
                      "[info] Новый хост добавлен\n");
   // clang-format on
   EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_ + HostEntry("web", "10.0.0.2", "2222", "deploy")));
@@ -157,7 +157,8 @@ TEST_F(HostsTest, HostsAddWithoutVarsDirectoryLeavesTheInventory) {
   ASSERT_TRUE(res.err);
   EXPECT_EQ(res.err.message(), "open " + Path("vars/web.vars.yml") + ": no such file or directory");
   EXPECT_EQ(res.out, "[debug] workDir: " + space_ +
-                         "\n[trace] try read hosts.yml\n[trace] create vars/web.vars.yml\n");
+                         "\n[trace] try read hosts.yml\n[trace] append new host to hosts.yml\n"
+                         "[trace] write hosts.yml\n[trace] create vars/web.vars.yml\n");
   EXPECT_EQ(Read("hosts.yml"), HostsText(defaultEntry_));
   EXPECT_EQ(inode(Path("hosts.yml")), before);
 }

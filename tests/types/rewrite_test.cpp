@@ -227,7 +227,7 @@ TEST(SpliceHosts, HostsAreMatchedByWhatTheirKeysMean) {
        "      ansible_python_interpreter: /usr/bin/python3\n"
        "    web:\n"},
       {"a merged host is not removed", merged, onHosts(drop("m1")),
-       "ERROR: yaml: host m1 comes into hosts.yml by a merge (<<) and is not removed there"},
+       "ERROR: yaml: хост \"m1\" попадает в hosts.yml через слияние (<<) и там не удаляется"},
       // Ansible refuses a !!binary name: an edit of such a file would
       // report success on an inventory Ansible does not read.
       {"a !!binary name is refused as Ansible refuses it",
@@ -446,14 +446,18 @@ TEST(SpliceHosts, LineBreaksASpliceCannotCountAreRefused) {
   for (std::string brk : {"\r", "\xc2\x85", "\xe2\x80\xa8"}) {
     const std::string text = "ungrouped:\n  hosts:\n    a: {ansible_user: \"x" + brk + "y\"}\n";
     EXPECT_EQ(changeHosts(text, add("b")),
-              "ERROR: yaml: hosts.yml is not changed in place: it is not UTF-8 with LF or CRLF line ends");
+              "ERROR: yaml: hosts.yml не меняется на месте: файл не в UTF-8 или его строки кончаются не на "
+              "LF и не на "
+              "CRLF");
   }
 }
 
 TEST(SpliceHosts, ChangesThroughAnAliasAreRefused) {
   const std::string text = "h: &h {ansible_port: 1}\nungrouped:\n  hosts:\n    a: *h\n";
-  EXPECT_EQ(changeHosts(text, add("a", {"", 2, "", ""})),
-            "ERROR: yaml: line 4: host a is an alias in hosts.yml and is not changed through it");
+  EXPECT_EQ(
+      changeHosts(text, add("a", {"", 2, "", ""})),
+      "ERROR: yaml: line 4: вместо хоста \"a\" в hosts.yml стоит псевдоним (*alias), и через него файл не "
+      "меняется: правка изменила бы и то место, на которое он ссылается");
   // Removing it is fine: the anchor stays where it is defined.
   EXPECT_EQ(changeHosts(text, drop("a")), "h: &h {ansible_port: 1}\n");
 }
