@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "space_worker/names.h"
-#include "types/host_names.h"
 #include "types/ansible_inventory.h"
 #include "types/ansible_values.h"
+#include "types/host_names.h"
 #include "types/inventory_view.h"
 #include "utils/filesystem.h"
 #include "yaml_fuzz_support.h"
@@ -100,8 +100,7 @@ void run(const std::string& dir, uint8_t op, const std::string& name, const std:
   if (!config || types::AnsibleRefusal(*config)) return;
   auto before = view(dir);
   if (!before) return;
-  if (types::CheckNewHostName(name) || name == "all" || name == "ungrouped" ||
-      config->Groups.count(name))
+  if (types::CheckNewHostName(name) || name == "all" || name == "ungrouped" || config->Groups.count(name))
     return;
   for (const std::string& g : groups) {
     if (!config->Groups.count(g) && !space_worker::IsAnsibleGroupName(g)) return;

@@ -264,11 +264,28 @@ class Builder {
       uint32_t at = 0;
       if (auto err = readGroup(*group, *pair.key, *pair.value, &at)) return err;
     }
+    if (auto err = priorities()) return err;
     if (auto err = reconcile()) return err;
     return std::move(inv_);
   }
 
  private:
+  // Ansible makes an integer of each group's ansible_group_priority as it
+  // reads the file, and refuses the file where it cannot.
+  utils::Error priorities() {
+    for (AnsibleGroup& g : inv_.groups) {
+      for (const AnsibleVar& v : g.vars) {
+        if (v.name != "ansible_group_priority") continue;
+        std::optional<std::string> p = AnsibleGroupPriority(*v.value);
+        if (!p)
+          return utils::Error("yaml: line " + std::to_string(v.value->Target()->line) +
+                              ": Ansible не прочтёт ansible_group_priority группы " + utils::Quote(g.name) +
+                              ": это не целое число");
+        g.priority = std::move(*p);
+      }
+    }
+    return {};
+  }
   // Ansible reads one document; a second one, even an empty one, fails its
   // read. What follows the first document's end stays as text in the
   // document read.

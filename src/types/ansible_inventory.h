@@ -30,6 +30,7 @@ struct AnsibleGroup {
   std::vector<uint32_t> hosts;
   std::vector<AnsibleVar> vars;  // as its vars tables set them, in document order
   int depth = 0;                 // as Ansible counts it: all is 0, a child one more than its deepest parent
+  std::string priority = "1";    // ansible_group_priority as the integer Ansible makes of it, in digits
 };
 
 struct AnsibleHost {

@@ -28,54 +28,6 @@ struct Var {
   const yaml::Node* key = nullptr;  // as written; none for the priority the printer adds
 };
 
-// The decimal digits of the integer part of a finite v, exact.
-std::string truncatedDigits(double v) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.0f", std::trunc(v));
-  return std::string(buf) == "-0" ? "0" : buf;
-}
-
-// A group's priority as Ansible turns ansible_group_priority into an
-// integer, of any size as Python's are, in decimal digits; nothing when it
-// cannot.
-std::optional<std::string> priorityOf(const yaml::Node& node) {
-  const yaml::Node& n = *node.Target();
-  if (!n.IsScalar() || n.Tag() == "!vault") return std::nullopt;
-  yaml::Type type = n.Tag() == "!unsafe" ? yaml::Type::Str : yaml::Resolve11(n);
-  switch (type) {
-    case yaml::Type::Bool:
-      return yaml::ConstructBool11(n.Text()).value_or(false) ? "1" : "0";
-    case yaml::Type::Int:
-      return yaml::ConstructInt11(n.Text());
-    case yaml::Type::Float:
-      if (auto d = yaml::ConstructFloat11(n.Text()); d && std::isfinite(*d)) return truncatedDigits(*d);
-      return std::nullopt;
-    case yaml::Type::Str: {
-      // A decimal text, blanks around it allowed, "_" between digits.
-      std::string_view t = n.Text();
-      while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n')) t.remove_prefix(1);
-      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n')) t.remove_suffix(1);
-      bool negative = false;
-      if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-        negative = t[0] == '-';
-        t.remove_prefix(1);
-      }
-      if (t.empty() || t.front() == '_' || t.back() == '_') return std::nullopt;
-      std::string digits;
-      for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '_' && t[i - 1] != '_') continue;
-        if (t[i] < '0' || t[i] > '9') return std::nullopt;
-        if (digits.empty() && t[i] == '0') continue;  // no leading zeros
-        digits += t[i];
-      }
-      if (digits.empty()) return "0";
-      return negative ? "-" + digits : digits;
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
 // Whether var's name is a number to Python (an integer, a float or a
 // boolean written as the key).
 bool numberKey(const Var& var) { return var.key != nullptr && KeyKindOf(*var.key) == AnsibleKeyKind::Number; }
@@ -155,18 +107,8 @@ class Printer {
             "\" в hosts.yml называется как встроенная группа Ansible, и переменные хостов такого "
             "файла ansible-inventory выводит искажённо: переименуйте хост");
     }
-    priority_.assign(inv_.groups.size(), "1");
-    for (size_t g = 0; g < inv_.groups.size(); ++g) {
-      for (const AnsibleVar& v : inv_.groups[g].vars) {
-        if (v.name != kPriority) continue;
-        std::optional<std::string> p = priorityOf(*v.value);
-        if (!p)
-          return utils::Error("yaml: line " + std::to_string(v.value->Target()->line) +
-                              ": Ansible не прочтёт " + std::string(kPriority) + " группы " +
-                              utils::Quote(inv_.groups[g].name) + ": это не целое число");
-        priority_[g] = *p;
-      }
-    }
+    priority_.reserve(inv_.groups.size());
+    for (const AnsibleGroup& g : inv_.groups) priority_.push_back(g.priority);
     sorted_ = keysSort();
     return {};
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 
 #include "utils/json_text.h"
+#include "yaml/resolve.h"
 #include "yaml/resolve11.h"
 
 namespace types {
@@ -463,6 +465,54 @@ utils::Error checkNode(const Node& n, bool asKey) {
   return {};
 }
 
+// The decimal digits of the integer part of a finite v, exact.
+std::string truncatedDigits(double v) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.0f", std::trunc(v));
+  return std::string(buf) == "-0" ? "0" : buf;
+}
+
+// A group's priority as Ansible turns ansible_group_priority into an
+// integer, of any size as Python's are, in decimal digits; nothing when it
+// cannot.
+std::optional<std::string> groupPriority(const yaml::Node& node) {
+  const yaml::Node& n = *node.Target();
+  if (!n.IsScalar() || n.Tag() == "!vault") return std::nullopt;
+  yaml::Type type = n.Tag() == "!unsafe" ? yaml::Type::Str : yaml::Resolve11(n);
+  switch (type) {
+    case yaml::Type::Bool:
+      return yaml::ConstructBool11(n.Text()).value_or(false) ? "1" : "0";
+    case yaml::Type::Int:
+      return yaml::ConstructInt11(n.Text());
+    case yaml::Type::Float:
+      if (auto d = yaml::ConstructFloat11(n.Text()); d && std::isfinite(*d)) return truncatedDigits(*d);
+      return std::nullopt;
+    case yaml::Type::Str: {
+      // A decimal text, blanks around it allowed, "_" between digits.
+      std::string_view t = n.Text();
+      while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n')) t.remove_prefix(1);
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n')) t.remove_suffix(1);
+      bool negative = false;
+      if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+      }
+      if (t.empty() || t.front() == '_' || t.back() == '_') return std::nullopt;
+      std::string digits;
+      for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '_' && t[i - 1] != '_') continue;
+        if (t[i] < '0' || t[i] > '9') return std::nullopt;
+        if (digits.empty() && t[i] == '0') continue;  // no leading zeros
+        digits += t[i];
+      }
+      if (digits.empty()) return "0";
+      return negative ? "-" + digits : digits;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::vector<AnsiblePair> AnsiblePairs(const yaml::Node& mapping) {
@@ -488,6 +538,8 @@ bool IsAnsibleText(const yaml::Node& scalar) {
 }
 
 utils::Error CheckAnsibleValues(const yaml::Node& root) { return checkNode(root, false); }
+
+std::optional<std::string> AnsibleGroupPriority(const yaml::Node& value) { return groupPriority(value); }
 
 bool AnsibleKeysSort(const yaml::Node& node) {
   const Node& n = *node.Target();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ bool IsAnsibleText(const yaml::Node& scalar);
 // does not exist, a merge key with no mapping to merge, a mapping or a date
 // as a key. The message is "yaml: line N: ..." like the reader's own.
 utils::Error CheckAnsibleValues(const yaml::Node& root);
+
+// A group's priority as Ansible turns ansible_group_priority into an
+// integer, of any size as Python's are, in decimal digits; nothing where it
+// cannot (Ansible then refuses the inventory).
+std::optional<std::string> AnsibleGroupPriority(const yaml::Node& value);
 
 struct AnsibleJsonOptions {
   // Keys sorted as ansible-inventory sorts them. Where one mapping's keys

@@ -144,6 +144,7 @@ refused=(
 	$'web:\n  hosts:\n    web1:\n  vars:\n    since: 2019-02-30\n|yaml: line 5: Ansible не прочтёт дату "2019-02-30": такого дня или времени нет'
 	$'web:\n  hosts:\n    web1:\n      ansible_user: =\n|yaml: line 4: Ansible не прочтёт значение "="'
 	$'web:\n  hosts:\n    web1:\n      role: !custom db\n|yaml: line 4: Ansible не прочтёт тег !custom'
+	$'web:\n  vars:\n    ansible_group_priority: high\n  hosts:\n    web1:\n|yaml: line 3: Ansible не прочтёт ansible_group_priority группы "web": это не целое число'
 )
 for case in "${refused[@]}"; do
 	printf '%s' "${case%|*}" >"$space/hosts.yml"

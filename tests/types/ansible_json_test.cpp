@@ -60,6 +60,12 @@ AnsibleInventory build(const std::vector<GroupSpec>& groups, const std::string& 
     inv.groups[index.at(g)].hosts.push_back(0);
   }
   inv.hosts.push_back(host);
+  // The priority as the reader of hosts.yml makes it.
+  for (AnsibleGroup& g : inv.groups) {
+    for (const AnsibleVar& v : g.vars) {
+      if (v.name == "ansible_group_priority") g.priority = AnsibleGroupPriority(*v.value).value_or("1");
+    }
+  }
   return inv;
 }
 
