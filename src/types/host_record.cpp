@@ -3,6 +3,33 @@
 #include "types/fields.h"
 
 namespace types {
+namespace {
+
+// Calls fn for each host entry of the table (merged entries first, as the
+// decoder gives them), passing over entries with a null key.
+template <typename Fn>
+void forEachHost(yaml::Decoder& d, const yaml::Node* table, Fn fn) {
+  d.ForEachPair(table, [&](const yaml::Node* key, const yaml::Node* value) {
+    if (yaml::Decoder::IsNull(key)) return;
+    std::string name;
+    if (!d.KeyText(key, &name)) return;
+    fn(std::move(name), key, value);
+  });
+}
+
+}  // namespace
+
+void DecodeHostTable(yaml::Decoder& d, const yaml::Node* node, THosts* out) {
+  const yaml::Node* n = d.Visit(node);
+  if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.THosts")) return;
+  forEachHost(d, n, [&](std::string name, const yaml::Node*, const yaml::Node* value) {
+    THostProps props;
+    DecodeHostFields(d, value, &props);
+    // Tables are mostly in order: the hint makes each insert cheap then. A
+    // repeated name (reported already) takes the later value.
+    out->insert_or_assign(out->end(), std::move(name), std::move(props));
+  });
+}
 
 bool IsFieldVar(std::string_view name) {
   return name == kHostVar || name == kPortVar || name == kUserVar || name == kInterpreterVar;

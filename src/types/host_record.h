@@ -25,6 +25,11 @@ bool IsFieldVar(std::string_view name);
 // and reports through d.
 unsigned DecodeHostFields(yaml::Decoder& d, const yaml::Node* definition, THostProps* out);
 
+// Decodes a host table (host names to their fields; merged entries first,
+// a repeated name taking the later value) into out, leniently as
+// DecodeHostFields does.
+void DecodeHostTable(yaml::Decoder& d, const yaml::Node* table, THosts* out);
+
 // The fields in which a and b differ.
 unsigned DifferingFields(const THostProps& a, const THostProps& b);
 
