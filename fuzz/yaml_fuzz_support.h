@@ -35,7 +35,11 @@ inline const std::string& WorkDir() {
 // before they write, and refuse one that does not read as intended, or a
 // change of a collection that an alias shares); any other failure is not.
 inline void CheckRefusal(const utils::Error& err) {
-  if (err.message().rfind("yaml: ", 0) != 0 && err.message().rfind("Изменение ", 0) != 0) ::abort();
+  for (const char* refusal : {"yaml: ", "Изменение ", "Ansible увидел бы ", "Ansible не примет ",
+                              "Группы hosts.yml вложены "}) {
+    if (err.message().rfind(refusal, 0) == 0) return;
+  }
+  ::abort();
 }
 
 inline bool SamePlay(const types::Playbook& a, const types::Playbook& b) {
