@@ -167,10 +167,12 @@ for case in "${refused[@]}"; do
 	(cd "$space" && "$bin" --verbose 0 hosts add zz 10.0.0.9 root) >/dev/null 2>&1
 	expect "refused ${case%%$'\n'*}: hosts add status" 1 "$?"
 	cmp -s "$work/before" "$space/hosts.yml" || fail "refused ${case%%$'\n'*}: hosts add changed the file"
-	(cd "$space" && ansible-inventory -i hosts.yml --graph) >/dev/null 2>"$work/theirs.err"
-	if ! grep -q -e 'Unable to parse' -e '^ERROR!' "$work/theirs.err"; then
+	# Ansible refuses the file, or (a plugin's configuration) reads no host
+	# of it.
+	(cd "$space" && ansible-inventory -i hosts.yml --graph) >"$work/theirs" 2>"$work/theirs.err"
+	if ! grep -q -e 'Unable to parse' -e '^ERROR!' "$work/theirs.err" && grep -q -e '--[^@]' "$work/theirs"; then
 		fail "refused ${case%%$'\n'*}: ansible-inventory takes the file"
-		cat "$work/theirs.err" >&2
+		cat "$work/theirs" "$work/theirs.err" >&2
 	fi
 done
 

@@ -37,8 +37,9 @@ space=$work/space
 
 # ansible_view: from ansible-inventory --list of the space, one line per
 # group "GROUP: hosts it counts, sorted" (its own and its descendants'),
-# where all's and the line "*: every host" come from `ansible all
-# --list-hosts` (--list shows no host that stands in all alone).
+# where all's and the line "*: every host" are the hosts of the graph and
+# those `ansible all --list-hosts` names (--list shows no host that stands
+# in all alone, and a host named all is all that pattern selects).
 ansible_view() {
 	(cd "$space" && ansible-inventory -i hosts.yml --list) >"$work/list.json" 2>"$work/list.err" || {
 		cat "$work/list.err" >&2
@@ -48,10 +49,21 @@ ansible_view() {
 		cat "$work/list.err" >&2
 		return 1
 	}
-	python3 - "$work/list.json" "$work/all.txt" <<'PY'
+	(cd "$space" && ansible-inventory -i hosts.yml --graph) >"$work/graph.txt" 2>"$work/list.err" || {
+		cat "$work/list.err" >&2
+		return 1
+	}
+	python3 - "$work/list.json" "$work/all.txt" "$work/graph.txt" <<'PY'
 import json, sys
 inv = json.load(open(sys.argv[1], encoding="utf-8"))
-every = sorted(line.strip() for line in open(sys.argv[2], encoding="utf-8").read().splitlines()[1:])
+every = {line.strip() for line in open(sys.argv[2], encoding="utf-8").read().splitlines()[1:]}
+for line in open(sys.argv[3], encoding="utf-8").read().splitlines():
+    text = line.rpartition("|--")[2]
+    if not text.startswith("@"):
+        every.add(text)
+every = sorted(every)
+with open(sys.argv[2] + ".names", "w", encoding="utf-8") as out:
+    out.write("".join(name + "\n" for name in every))
 groups = {g: v for g, v in inv.items() if g != "_meta"}
 def members(g, seen):
     if g in seen:
@@ -102,8 +114,8 @@ for fixture in "${fixtures[@]}"; do
 	got=$(cd "$space" && "$bin" __completeNoDesc install --target '' 2>/dev/null | sed '$d')
 	got=$(grep -E '^[[:alnum:]._@+=%^-]+$' <<<"$got" | LC_ALL=C sort -u)
 	theirs=$(
-		(cd "$space" && ansible-inventory -i hosts.yml --graph) | sed -n 's/^.*@\(.*\):$/\1/p'
-		sed -n 's/^\*: //p' <<<"$want" | tr ' ' '\n'
+		sed -n 's/^.*@\(.*\):$/\1/p' "$work/graph.txt"
+		cat "$work/all.txt.names"
 	)
 	theirs=$(grep -E '^[[:alnum:]._@+=%^-]+$' <<<"$theirs" | LC_ALL=C sort -u)
 	expect "$name: the --target candidates" "$theirs" "$got"
