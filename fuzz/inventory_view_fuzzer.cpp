@@ -146,25 +146,9 @@ void run(const std::string& dir, uint8_t op, const std::string& name, const std:
 
 }  // namespace
 
-// The input: one byte naming the edit, the host name up to a 0xFF byte, the
-// groups, comma-separated, up to another, then the document's text.
+// The input: see ParseEditInput; its first byte names the edit.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const size_t cut = in.find('\xff');
-  if (cut == std::string_view::npos) return 0;
-  const size_t cut2 = in.find('\xff', cut + 1);
-  if (cut2 == std::string_view::npos) return 0;
-  const std::string name(in.substr(0, cut));
-  std::vector<std::string> groups;
-  std::string_view list = in.substr(cut + 1, cut2 - cut - 1);
-  while (!list.empty()) {
-    const size_t comma = list.find(',');
-    groups.emplace_back(list.substr(0, comma));
-    if (groups.back().empty()) return 0;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  run(fuzz_support::WorkDir(), data[0], name, groups, std::string(in.substr(cut2 + 1)));
+  if (auto in = fuzz_support::ParseEditInput(data, size))
+    run(fuzz_support::WorkDir(), in->op, in->name, in->groups, in->text);
   return 0;
 }

@@ -5,7 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "types/hosts.h"
 #include "types/playbook.h"
@@ -35,11 +39,42 @@ inline const std::string& WorkDir() {
 // before they write, and refuse one that does not read as intended, or a
 // change of a collection that an alias shares); any other failure is not.
 inline void CheckRefusal(const utils::Error& err) {
-  for (const char* refusal : {"yaml: ", "Изменение ", "Ansible увидел бы ", "Ansible не примет ",
-                              "Группы hosts.yml вложены "}) {
+  for (const char* refusal :
+       {"yaml: ", "Изменение ", "Ansible увидел бы ", "Ansible не примет ", "Группы hosts.yml вложены "}) {
     if (err.message().rfind(refusal, 0) == 0) return;
   }
   ::abort();
+}
+
+// The input of the targets that edit an inventory: one byte for the
+// target's own use, the host name up to a 0xFF byte, the groups,
+// comma-separated, up to another (none where that part is empty), then the
+// document's text. Nothing for an input of another shape or with an empty
+// group name.
+struct EditInput {
+  uint8_t op;
+  std::string name;
+  std::vector<std::string> groups;
+  std::string text;
+};
+
+inline std::optional<EditInput> ParseEditInput(const uint8_t* data, size_t size) {
+  if (size < 2) return std::nullopt;
+  std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const size_t cut = in.find('\xff');
+  if (cut == std::string_view::npos) return std::nullopt;
+  const size_t cut2 = in.find('\xff', cut + 1);
+  if (cut2 == std::string_view::npos) return std::nullopt;
+  EditInput out{data[0], std::string(in.substr(0, cut)), {}, std::string(in.substr(cut2 + 1))};
+  std::string_view list = in.substr(cut + 1, cut2 - cut - 1);
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    out.groups.emplace_back(list.substr(0, comma));
+    if (out.groups.back().empty()) return std::nullopt;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return out;
 }
 
 inline bool SamePlay(const types::Playbook& a, const types::Playbook& b) {
