@@ -8,6 +8,9 @@
 # back the file byte for byte.
 #   bash edits_ansible_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 fixtures=$2/tests/real/fixtures

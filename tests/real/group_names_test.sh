@@ -7,6 +7,9 @@
 # where Ansible warns about it.
 #   bash group_names_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 

@@ -12,6 +12,9 @@
 #     byte for byte.
 #   bash groups_ansible_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 

@@ -8,6 +8,9 @@
 # `hosts remove h` h is gone from every group and nothing else changed.
 #   bash host_definitions_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 

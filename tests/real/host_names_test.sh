@@ -8,6 +8,9 @@
 # programs then read something else (where they do; see the table).
 #   bash host_names_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 

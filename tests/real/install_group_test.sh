@@ -11,6 +11,9 @@
 # run ends with status 1 and the other members are done.
 # Usage: install_group_test.sh <path-to-tamrosk> <source-dir>
 set -euo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 tamrosk=$(realpath "$1")
 src=$2

@@ -8,6 +8,9 @@
 # status 1 and "exit status 2".
 # Usage: install_ssh_test.sh <path-to-tamrosk> <source-dir>
 set -euo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 tamrosk=$(realpath "$1")
 src=$2

@@ -11,6 +11,9 @@
 #   - a group the inventory does not have fails as Ansible's --graph does.
 #   bash inventory_graph_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$(realpath "$1")
 src=$2

@@ -7,6 +7,9 @@
 # inventory.
 #   bash inventory_json_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 src=$2

@@ -5,6 +5,9 @@
 # other YAML types stay texts and numbers as given.
 #   bash inventory_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 

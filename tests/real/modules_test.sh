@@ -6,6 +6,9 @@
 # the program.
 #   bash modules_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 src=$2

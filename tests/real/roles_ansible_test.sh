@@ -4,6 +4,9 @@
 # when the run sets qv_install or qv_install_<role> to true.
 #   bash roles_ansible_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 

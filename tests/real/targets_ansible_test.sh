@@ -6,6 +6,9 @@
 # top-level keys whose values Ansible skips as no group definition.
 #   bash targets_ansible_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 src=$2

@@ -8,6 +8,9 @@
 # Judged by one `ansible-inventory --list` over a space holding them all.
 #   bash value_texts_test.sh <path-to-tamrosk> <source-dir>
 set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
 
 bin=$1
 
