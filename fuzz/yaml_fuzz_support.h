@@ -38,12 +38,16 @@ inline const std::string& WorkDir() {
 // A refusal is fine (the writers check every splice by reading it back
 // before they write, and refuse one that does not read as intended, or a
 // change of a collection that an alias shares); any other failure is not.
-inline void CheckRefusal(const utils::Error& err) {
+inline bool IsRefusal(const utils::Error& err) {
   for (const char* refusal :
        {"yaml: ", "Изменение ", "Ansible увидел бы ", "Ansible не примет ", "Группы hosts.yml вложены "}) {
-    if (err.message().rfind(refusal, 0) == 0) return;
+    if (err.message().rfind(refusal, 0) == 0) return true;
   }
-  ::abort();
+  return false;
+}
+
+inline void CheckRefusal(const utils::Error& err) {
+  if (!IsRefusal(err)) ::abort();
 }
 
 // The input of the targets that edit an inventory: one byte for the

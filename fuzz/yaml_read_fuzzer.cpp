@@ -13,7 +13,7 @@
 // splice cannot count, a host that only a merge brings in, a layout whose
 // splice the check after it rejects); it may never be written so that the
 // file does not read back as intended, which the read-back below checks.
-static bool refused(const utils::Error& err) { return err.message().rfind("yaml: ", 0) == 0; }
+static bool refused(const utils::Error& err) { return fuzz_support::IsRefusal(err); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& dir = fuzz_support::WorkDir();
