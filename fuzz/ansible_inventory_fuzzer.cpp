@@ -3,7 +3,8 @@
 // together: all and ungrouped first, every link known from both ends,
 // every child deeper than each parent, every host in ungrouped or some
 // other group (unless ungrouped stands under a group, which takes its
-// hosts out of it), and a graph for every group.
+// hosts out of it, or a group has the host's name, which then stands under
+// ungrouped in its place), and a graph for every group.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t h = 0; h < inv->hosts.size(); ++h) {
     const types::AnsibleHost& host = inv->hosts[h];
     if (!ungroupedUnderGroup &&
-        std::none_of(host.groups.begin(), host.groups.end(), [](uint32_t g) { return g > 0; }))
-      std::abort();
+        std::none_of(host.groups.begin(), host.groups.end(), [](uint32_t g) { return g > 0; })) {
+      const int namesake = types::FindAnsibleGroup(*inv, host.name);
+      if (namesake < 0 || !has(inv->groups[1].children, static_cast<uint32_t>(namesake))) std::abort();
+    }
     for (uint32_t g : host.groups) {
       if (!has(inv->groups[g].hosts, h)) std::abort();
     }
