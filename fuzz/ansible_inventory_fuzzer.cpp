@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "types/ansible_inventory.h"
@@ -29,6 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!inv) return 0;
   if (inv->groups.size() < 2 || inv->groups[0].name != "all" || inv->groups[1].name != "ungrouped")
     std::abort();
+  // Memberships as pairs, so that a large inventory (ranges make one from
+  // a few bytes) is checked in linear time.
+  std::set<std::pair<uint32_t, uint32_t>> inGroup, ofHost;  // (group, host)
+  for (uint32_t g = 0; g < inv->groups.size(); ++g) {
+    for (uint32_t h : inv->groups[g].hosts) inGroup.emplace(g, h);
+  }
+  for (uint32_t h = 0; h < inv->hosts.size(); ++h) {
+    for (uint32_t g : inv->hosts[h].groups) ofHost.emplace(g, h);
+  }
   for (uint32_t g = 0; g < inv->groups.size(); ++g) {
     const types::AnsibleGroup& group = inv->groups[g];
     if ((g == 0) != group.parents.empty()) std::abort();
@@ -36,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!has(inv->groups[c].parents, g) || inv->groups[c].depth <= group.depth) std::abort();
     }
     for (uint32_t h : group.hosts) {
-      if (!has(inv->hosts[h].groups, g)) std::abort();
+      if (!ofHost.count({g, h})) std::abort();
     }
     if (types::AnsibleGraph(*inv, g).rfind("@" + group.name + ":\n", 0) != 0) std::abort();
   }
@@ -49,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (namesake < 0 || !has(inv->groups[1].children, static_cast<uint32_t>(namesake))) std::abort();
     }
     for (uint32_t g : host.groups) {
-      if (!has(inv->groups[g].hosts, h)) std::abort();
+      if (!inGroup.count({g, h})) std::abort();
     }
     types::HostVars(host);
   }
