@@ -225,6 +225,17 @@ utils::Error expandRanges(std::string_view text, std::string prefix, std::vector
   return {};
 }
 
+// The hosts a key of a host table names, into names (cleared first): the
+// text with a port taken off (into port) and its ranges expanded.
+utils::Error hostNames(std::string_view text, std::string_view* port, std::vector<std::string>& names) {
+  const HostPattern pattern = splitPort(text);
+  *port = pattern.port;
+  names.clear();
+  if (pattern.name.find('[') != std::string_view::npos) return expandRanges(pattern.name, {}, names);
+  names.emplace_back(pattern.name);
+  return {};
+}
+
 class Builder {
  public:
   Builder(std::shared_ptr<const yaml::Document> document, bool emptyDocument)
@@ -454,13 +465,9 @@ class Builder {
                                        " должны быть отображением, а это " + kindOf(value));
       std::string text = AnsibleName(key);
       if (text.empty()) return refuse(key, "у хоста пустое имя");
-      const HostPattern pattern = splitPort(text);
-      names.clear();
-      if (pattern.name.find('[') == std::string_view::npos) {
-        names.emplace_back(pattern.name);
-      } else if (auto err = expandRanges(pattern.name, {}, names)) {
+      std::string_view port;
+      if (auto err = hostNames(text, &port, names))
         return refuse(key, "имя хоста " + utils::Quote(text) + ": " + err.message());
-      }
       for (std::string& name : names) {
         // Ansible sets a variable of a name on the group of that name where
         // there is one already: the host's variables become the group's,
@@ -476,7 +483,7 @@ class Builder {
           hostAt_.Add(host);
           // A port in the name counts only where the host first appears;
           // it goes to the host whatever its name.
-          if (!pattern.port.empty()) inv_.hosts[host].definitions.push_back(portMapping(pattern.port));
+          if (!port.empty()) inv_.hosts[host].definitions.push_back(portMapping(port));
         }
         join(host, group);
         if (value.IsMapping()) define(host, groupVars, &value);
@@ -639,13 +646,9 @@ utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir) {
 }
 
 std::vector<std::string> AnsibleHostNamesOf(std::string_view key) {
-  const HostPattern pattern = splitPort(key);
+  std::string_view port;
   std::vector<std::string> names;
-  if (pattern.name.find('[') == std::string_view::npos) {
-    names.emplace_back(pattern.name);
-  } else if (expandRanges(pattern.name, {}, names)) {
-    names.clear();
-  }
+  if (hostNames(key, &port, names)) names.clear();
   return names;
 }
 

@@ -1,14 +1,10 @@
 #include "types/hosts.h"
 
 #include <algorithm>
-#include <deque>
-#include <forward_list>
 #include <functional>
 #include <optional>
 #include <set>
-#include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "types/fields.h"
@@ -24,10 +20,8 @@
 #include "utils/path.h"
 #include "utils/quote.h"
 #include "yaml/decoder.h"
-#include "yaml/edit.h"
 #include "yaml/natural_order.h"
 #include "yaml/reader.h"
-#include "yaml/resolve.h"
 #include "yaml/splice.h"
 
 namespace types {
