@@ -159,18 +159,28 @@ bool parseInt(std::string_view s, long long* out) {
   return true;
 }
 
-// More names than this from one pattern is a mistake, not an inventory.
+// More names than this from the ranges of one inventory is a mistake, not
+// an inventory: a few bytes of nested ranges would otherwise take all the
+// memory there is. A fuzzing build, whose inputs are made of such bytes,
+// keeps the bound low so that one input stays within the harness's time.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr size_t kMaxRangeHosts = 20000;
+#else
 constexpr size_t kMaxRangeHosts = 1000000;
+#endif
+constexpr std::string_view kTooManyRangeHosts = "диапазоны дают больше миллиона имён";
 
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // Expands the ranges of a host name ("web[01:03]", "db-[a:c]", several in
 // one name), as Ansible does: the first range outermost, numbers keeping
-// the width of a zero-padded start, letters a-z then A-Z.
-utils::Error expandRanges(std::string_view text, std::string prefix, std::vector<std::string>& out) {
+// the width of a zero-padded start, letters a-z then A-Z; at most limit
+// names in out.
+utils::Error expandRanges(std::string_view text, std::string prefix, std::vector<std::string>& out,
+                          size_t limit) {
   const size_t open = text.find('[');
   if (open == std::string_view::npos) {
-    if (out.size() == kMaxRangeHosts) return utils::Error("диапазоны дают больше миллиона имён");
+    if (out.size() >= limit) return utils::Error(std::string(kTooManyRangeHosts));
     out.push_back(prefix.append(text));
     return {};
   }
@@ -210,8 +220,7 @@ utils::Error expandRanges(std::string_view text, std::string prefix, std::vector
         return utils::Error("у диапазона с нулями впереди начало и конец должны быть одной длины");
       width = begin.size();
     }
-    if ((e - b) / step > static_cast<long long>(kMaxRangeHosts))
-      return utils::Error("диапазоны дают больше миллиона имён");
+    if ((e - b) / step > static_cast<long long>(limit)) return utils::Error(std::string(kTooManyRangeHosts));
     for (long long i = b; step > 0 ? i <= e : i >= e; i += step) {
       std::string v = std::to_string(i);
       if (v.size() < width) v.insert(0, width - v.size(), '0');
@@ -220,18 +229,20 @@ utils::Error expandRanges(std::string_view text, std::string prefix, std::vector
   }
   prefix.append(text.substr(0, open));
   for (const std::string& v : values) {
-    if (auto err = expandRanges(text.substr(close + 1), prefix + v, out)) return err;
+    if (auto err = expandRanges(text.substr(close + 1), prefix + v, out, limit)) return err;
   }
   return {};
 }
 
 // The hosts a key of a host table names, into names (cleared first): the
-// text with a port taken off (into port) and its ranges expanded.
-utils::Error hostNames(std::string_view text, std::string_view* port, std::vector<std::string>& names) {
+// text with a port taken off (into port) and its ranges expanded, into at
+// most limit names.
+utils::Error hostNames(std::string_view text, std::string_view* port, std::vector<std::string>& names,
+                       size_t limit = kMaxRangeHosts) {
   const HostPattern pattern = splitPort(text);
   *port = pattern.port;
   names.clear();
-  if (pattern.name.find('[') != std::string_view::npos) return expandRanges(pattern.name, {}, names);
+  if (pattern.name.find('[') != std::string_view::npos) return expandRanges(pattern.name, {}, names, limit);
   names.emplace_back(pattern.name);
   return {};
 }
@@ -466,8 +477,9 @@ class Builder {
       std::string text = AnsibleName(key);
       if (text.empty()) return refuse(key, "у хоста пустое имя");
       std::string_view port;
-      if (auto err = hostNames(text, &port, names))
+      if (auto err = hostNames(text, &port, names, kMaxRangeHosts - rangeNames_))
         return refuse(key, "имя хоста " + utils::Quote(text) + ": " + err.message());
+      if (names.size() > 1) rangeNames_ += names.size();
       for (std::string& name : names) {
         // Ansible sets a variable of a name on the group of that name where
         // there is one already: the host's variables become the group's,
@@ -598,6 +610,8 @@ class Builder {
   AnsibleInventory inv_;
   HostIndex hostAt_;
   bool emptyDocument_;
+  // Names made by ranges so far, against kMaxRangeHosts.
+  size_t rangeNames_ = 0;
   std::unordered_map<std::string, uint32_t> groupAt_;
   std::shared_ptr<yaml::Document> made_;
   std::string json_;

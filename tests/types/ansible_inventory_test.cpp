@@ -242,6 +242,12 @@ TEST(AnsibleInventory, FilesAnsibleRefuses) {
       {"web: {hosts: {'h[': }}\n", "строка 1: имя хоста \"h[\": в имени не закрыта скобка диапазона \"[\""},
       {"web: {hosts: {'h[0:1000][0:1000]': }}\n",
        "строка 1: имя хоста \"h[0:1000][0:1000]\": диапазоны дают больше миллиона имён"},
+      // The bound holds for the whole file, not for one key: an alias read
+      // by eleven groups would otherwise make 1.1 million names.
+      {"a: {hosts: &r {'h[0:999][0:99]': }}\nb: {hosts: *r}\nc: {hosts: *r}\nd: {hosts: *r}\n"
+       "e: {hosts: *r}\nf: {hosts: *r}\ng: {hosts: *r}\nh: {hosts: *r}\ni: {hosts: *r}\nj: {hosts: *r}\n"
+       "k: {hosts: *r}\n",
+       "строка 1: имя хоста \"h[0:999][0:99]\": диапазоны дают больше миллиона имён"},
   };
   for (const auto& c : cases) {
     auto inv = build(c.file);
