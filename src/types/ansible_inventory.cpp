@@ -249,9 +249,10 @@ utils::Error hostNames(std::string_view text, std::string_view* port, std::vecto
 
 class Builder {
  public:
-  Builder(std::shared_ptr<const yaml::Document> document, bool emptyDocument)
+  Builder(std::shared_ptr<const yaml::Document> document, bool emptyDocument, size_t hostsHint)
       : hostAt_(inv_.hosts, inv_.hostSlots), emptyDocument_(emptyDocument) {
     inv_.document = std::move(document);
+    inv_.hosts.reserve(hostsHint);
     made_ = std::make_shared<yaml::Document>();
     inv_.made = made_;
     addGroup("all");
@@ -386,7 +387,7 @@ class Builder {
   }
 
   void join(uint32_t host, uint32_t group) {
-    std::vector<uint32_t>& groups = inv_.hosts[host].groups;
+    auto& groups = inv_.hosts[host].groups;
     if (std::find(groups.begin(), groups.end(), group) != groups.end()) return;
     if (groups.empty() && inv_.hosts[host].first == UINT32_MAX) inv_.hosts[host].first = group;
     groups.push_back(group);
@@ -557,7 +558,7 @@ class Builder {
         std::any_of(ungrouped.parents.begin(), ungrouped.parents.end(), [](uint32_t p) { return p != kAll; });
     bool left = false;
     for (uint32_t h = 0; h < inv_.hosts.size(); ++h) {
-      std::vector<uint32_t>& groups = inv_.hosts[h].groups;
+      auto& groups = inv_.hosts[h].groups;
       const bool inUngrouped = std::find(groups.begin(), groups.end(), kUngrouped) != groups.end();
       const bool inOther =
           std::any_of(groups.begin(), groups.end(), [](uint32_t g) { return g > kUngrouped; });
@@ -582,7 +583,7 @@ class Builder {
     }
     if (left) {
       std::erase_if(ungrouped.hosts, [&](uint32_t h) {
-        const std::vector<uint32_t>& groups = inv_.hosts[h].groups;
+        const auto& groups = inv_.hosts[h].groups;
         return std::find(groups.begin(), groups.end(), kUngrouped) == groups.end();
       });
     }
@@ -649,8 +650,8 @@ std::vector<AnsibleVar> HostVars(const AnsibleHost& host) {
 }
 
 utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document,
-                                                      bool emptyDocument) {
-  return Builder(std::move(document), emptyDocument).Build();
+                                                      bool emptyDocument, size_t hostsHint) {
+  return Builder(std::move(document), emptyDocument, hostsHint).Build();
 }
 
 utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir) {

@@ -10,6 +10,7 @@
 
 #include "types/ansible_values.h"
 #include "utils/error.h"
+#include "utils/small_vector.h"
 #include "yaml/node.h"
 
 namespace types {
@@ -35,7 +36,7 @@ struct AnsibleGroup {
 
 struct AnsibleHost {
   std::string name;
-  std::vector<uint32_t> groups;  // groups whose own hosts it is, in the order it joined them
+  utils::SmallVector<uint32_t, 2> groups;  // groups whose own hosts it is, in the order it joined them
   // Its definitions that set variables, in document order: the mappings
   // under its name in hosts tables (read them with AnsiblePairs, or take
   // them all at once with HostVars). A port written in the name
@@ -43,7 +44,7 @@ struct AnsibleHost {
   // when the name that brings the host in carries one. Kept as mappings,
   // not variables: a large inventory has several variables a host, and a
   // list of them per host would cost more than the document itself.
-  std::vector<const yaml::Node*> definitions;
+  utils::SmallVector<const yaml::Node*, 1> definitions;
   // The group it joined first, in the order Ansible reads the file
   // (ungrouped for the top-level ungrouped table, all for all's own hosts),
   // whatever Ansible settles after.
@@ -78,8 +79,11 @@ utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir);
 // document ("---" alone, or the YAML header the tool writes) as the empty
 // inventory instead of refusing it as Ansible does: the record of the
 // inventory reads it as an empty host table, which its edits fill.
+// hostsHint is the number of hosts expected, where it is known (an edit's
+// text has about as many as the file read): the host table is made that
+// size at once instead of growing, which would hold two copies at its peak.
 utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document,
-                                                      bool emptyDocument = false);
+                                                      bool emptyDocument = false, size_t hostsHint = 0);
 
 // The hosts a key of a host table gives Ansible: the text with a port
 // taken off ("web:2222") and its ranges expanded ("web[1:3]"). Empty for a

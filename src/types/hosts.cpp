@@ -179,8 +179,9 @@ SpliceJudge ansibleJudge(const tHostsConfig& config, TEditScope scope,
   };
   return [source, scope = std::move(scope)](const yaml::Document& back) -> utils::Error {
     // The document outlives the judgement: the view only borrows it.
-    auto after =
-        BuildAnsibleInventory(std::shared_ptr<const yaml::Document>(std::shared_ptr<void>(), &back), true);
+    const size_t hosts = source->view.ansible->hosts.size();
+    auto after = BuildAnsibleInventory(std::shared_ptr<const yaml::Document>(std::shared_ptr<void>(), &back),
+                                       true, hosts + hosts / 64 + 8);
     if (!after)
       return utils::Error("Изменение hosts.yml не сделано, файл оставлен как был: после него " +
                           after.error().message());

@@ -88,6 +88,7 @@ void indexHosts(const GroupWalker& walker, HostIndex* out) {
     }
     k = end;
   }
+  out->hosts.shrink_to_fit();
 }
 
 // The fields of a host that one place sets, into out, which is cleared

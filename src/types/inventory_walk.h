@@ -93,6 +93,9 @@ class GroupWalker {
     }
     if (modelTable != nullptr)
       modelNames = keyNames(modelTable, [&](const yaml::Node* k) { return hostKey(k, store); });
+    // Kept for the whole command, beside Ansible's model and often a second
+    // document: no room to spare.
+    defs.shrink_to_fit();
     // A loop of children never reaches here: Ansible's reading of the file
     // refuses it before any record is made of it.
     return {};

@@ -2,6 +2,8 @@
 // turns back into text. It knows nothing of the documents it carries.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -33,24 +35,32 @@ struct Props {
 // other by plain pointers; a tree may use nodes of other documents that
 // outlive it (the new content of a splice, say).
 //
-// A node is small on purpose (32 bytes): a large inventory holds a million
+// A node is small on purpose (24 bytes): a large inventory holds a million
 // of them, and every byte of a node is paid in page faults by each command,
-// TAB completion included. A scalar's text is a view: of the file's own
+// TAB completion included, and twice over by an edit, which reads back the
+// text it is about to write. A scalar's text is a view: of the file's own
 // bytes where they are the text unescaped (most scalars), else of a copy in
 // the document. Children are one array in the document. Both are set
 // through the Document, which owns what they point to. The rare tag and
 // anchor stand just before the node in memory, only for nodes that have
 // them.
 struct Node {
-  Kind kind = Kind::Scalar;
-  Style style = Style::Auto;
-  bool flow = false;  // a collection written in flow style ([...] or {...})
+  Kind kind : 2 = Kind::Scalar;
+  Style style : 3 = Style::Auto;
+  bool flow : 1 = false;  // a collection written in flow style ([...] or {...})
 
  private:
-  bool hasProps_ = false;
+  bool hasProps_ : 1 = false;
+  // The children array is this node's own and was grown by the document,
+  // so that it has room for RoomFor(size_) children: a node being built.
+  // A node read, or a copy sharing another's array, has exactly size_.
+  bool growable_ : 1 = false;
 
  public:
-  int line = 0;  // 1-based line in the file read, 0 for a new node
+  // 1-based line in the file read, 0 for a new node; a line beyond
+  // kMaxLine is counted as kMaxLine.
+  uint32_t line : 24 = 0;
+  static constexpr uint32_t kMaxLine = (uint32_t{1} << 24) - 1;
   // Where a node read stands in Document::text, in bytes: from its first
   // byte (anchor and tag included) to the end of its content. A block
   // collection ends where its last child does, a block scalar after its
@@ -61,9 +71,12 @@ struct Node {
 
  private:
   friend class Document;
-  uint32_t size_ = 0;      // bytes of a scalar's text, or children
-  uint32_t capacity_ = 0;  // children room, for nodes being built
+  uint32_t size_ = 0;  // bytes of a scalar's text, or children
   const void* data_ = nullptr;
+
+  // The room of a growable children array of size children: a power of
+  // two, at least 4.
+  static size_t RoomFor(size_t size) { return size <= 4 ? 4 : std::bit_ceil(size); }
 
  public:
   // Tag and anchor; null for most nodes.
@@ -166,21 +179,25 @@ class Document {
     Node** a = array(children.size());
     if (!children.empty()) std::memcpy(a, children.data(), children.size() * sizeof(Node*));
     n->data_ = a;
-    n->size_ = n->capacity_ = static_cast<uint32_t>(children.size());
+    n->size_ = static_cast<uint32_t>(children.size());
+    n->growable_ = false;
   }
   void SetChildren(Node* n, std::initializer_list<Node*> children) {
     SetChildren(n, std::span<Node* const>(children.begin(), children.size()));
   }
   // Makes room for at least room children in all.
   void ReserveChildren(Node* n, size_t room) {
-    if (room <= n->capacity_) return;
+    if (n->growable_ && room <= Node::RoomFor(n->size_)) return;
+    // The room is known from the size alone (RoomFor), so it is given in
+    // the same steps; an array of another size is copied into one of them.
+    room = Node::RoomFor(std::max<size_t>(room, n->size_));
     Node** a = array(room);
     if (n->size_) std::memcpy(a, n->data_, n->size_ * sizeof(Node*));
     n->data_ = a;
-    n->capacity_ = static_cast<uint32_t>(room);
+    n->growable_ = true;
   }
   void AddChild(Node* n, Node* child) {
-    if (n->size_ == n->capacity_) ReserveChildren(n, n->capacity_ ? 2 * size_t{n->capacity_} : 4);
+    if (!n->growable_ || n->size_ == Node::RoomFor(n->size_)) ReserveChildren(n, size_t{n->size_} + 1);
     static_cast<Node**>(const_cast<void*>(n->data_))[n->size_++] = child;
   }
   // Props owned by this document; null when both are empty.
@@ -196,7 +213,7 @@ class Document {
     const Props* props = node.Properties();
     *n = node;
     n->hasProps_ = props != nullptr;
-    n->capacity_ = 0;  // a shared array is never grown in place
+    n->growable_ = false;  // a shared array is never grown in place
     return n;
   }
   size_t size() const { return count_; }
@@ -222,7 +239,7 @@ class Document {
   std::deque<Props> props_;
 };
 
-static_assert(sizeof(Node) == 32, "a node is paid for a million times over in a large inventory");
+static_assert(sizeof(Node) == 24, "a node is paid for a million times over in a large inventory");
 static_assert(sizeof(const Props*) % alignof(Node) == 0);
 
 }  // namespace yaml

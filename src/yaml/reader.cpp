@@ -155,7 +155,9 @@ bool onlyLineFeedBreaks(std::string_view text) {
   return true;
 }
 
-int lineOf(const yaml_event_t& e) { return static_cast<int>(e.start_mark.line) + 1; }
+uint32_t lineOf(const yaml_event_t& e) {
+  return static_cast<uint32_t>(std::min<size_t>(e.start_mark.line + 1, Node::kMaxLine));
+}
 
 // Turns libyaml's marks, which count characters (a CRLF as two), into byte
 // offsets of the UTF-8 text. Marks come nearly in order, so a cursor that

@@ -29,7 +29,7 @@ std::string joined(const std::vector<std::string>& names) {
 // One line per group: name, depth, children, parents and own hosts; then
 // one per host: name, groups and variables (name=text) in their order.
 std::string shape(const AnsibleInventory& inv) {
-  auto groups = [&](const std::vector<uint32_t>& at) {
+  auto groups = [&](const auto& at) {
     std::vector<std::string> names;
     for (uint32_t g : at) names.push_back(inv.groups[g].name);
     return joined(names);
