@@ -16,6 +16,7 @@
 #include "space_worker/space_worker.h"
 #include "types/ansible_json.h"
 #include "types/host_names.h"
+#include "types/implicit_groups.h"
 #include "types/inventory_view.h"
 #include "types/yaml_utils.h"
 #include "utils/console.h"
@@ -59,7 +60,7 @@ utils::Result<utils::DirLock> rewriteHosts(
 }
 
 bool knownGroup(const types::tHostsConfig& config, const std::string& group) {
-  return group == "all" || group == "ungrouped" || config.Groups.count(group) > 0;
+  return types::IsImplicitGroup(group) || config.Groups.count(group) > 0;
 }
 
 // A group a host is to join: an existing one of any name, or a new one
@@ -128,7 +129,7 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
     text += "] (";
     text += h.Props->User;
     text += ")";
-    if (h.Group != "ungrouped") {
+    if (h.Group != types::kUngroupedGroup) {
       text += " @";
       text += h.Group;
     }
@@ -180,7 +181,7 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
     return {};
   };
   // Into ungrouped alone is the inventory's own table, as without groups.
-  const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == "ungrouped");
+  const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == types::kUngroupedGroup);
   const types::THostProps props{host, port, user, kInterpreter};
   auto lock = rewriteHosts(
       Log, WorkDir,
@@ -248,7 +249,7 @@ utils::Error SpaceWorker::HostRemove(const std::string& name, const std::vector<
             if (!found) return utils::Error("Группы " + utils::Quote(g) + " нет в hosts.yml");
             if (!members->count(name))
               return utils::Error("Хоста " + utils::Quote(name) + " нет в группе " + utils::Quote(g));
-            if (g == "ungrouped")
+            if (g == types::kUngroupedGroup)
               return utils::Error(
                   "Хост " + utils::Quote(name) +
                   " входит в группу 'ungrouped' неявно, потому что не входит ни в одну другую "

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "types/implicit_groups.h"
 #include "utils/path.h"
 #include "utils/quote.h"
 #include "yaml/reader.h"
@@ -255,8 +256,8 @@ class Builder {
     inv_.hosts.reserve(hostsHint);
     made_ = std::make_shared<yaml::Document>();
     inv_.made = made_;
-    addGroup("all");
-    addGroup("ungrouped");
+    addGroup(std::string(kAllGroup));
+    addGroup(std::string(kUngroupedGroup));
     inv_.groups[kAll].children.push_back(kUngrouped);
     inv_.groups[kUngrouped].parents.push_back(kAll);
   }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "types/ansible_values.h"
+#include "types/implicit_groups.h"
 #include "utils/json_text.h"
 #include "utils/quote.h"
 #include "yaml/resolve11.h"
@@ -101,7 +102,7 @@ class Printer {
     // shows other hosts' variables under that name or none at all. There is
     // no faithful output to give for such a file.
     for (const AnsibleHost& h : inv_.hosts) {
-      if (h.name == "all" || h.name == "ungrouped")
+      if (IsImplicitGroup(h.name))
         return utils::Error(
             "Хост \"" + h.name +
             "\" в hosts.yml называется как встроенная группа Ansible, и переменные хостов такого "

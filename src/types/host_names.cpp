@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "types/implicit_groups.h"
 #include "utils/ip_address.h"
 #include "utils/quote.h"
 
@@ -78,7 +79,7 @@ utils::Error CheckNewHostName(const std::string& name) {
   }
   // A host called all would be taken by every play of all, and Ansible
   // reads either name as its group rather than a host.
-  if (name == "all" || name == "ungrouped") {
+  if (IsImplicitGroup(name)) {
     return utils::Error(prefix + "так называется встроенная группа Ansible " + utils::Quote(name));
   }
   return {};

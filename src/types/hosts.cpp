@@ -11,6 +11,7 @@
 #include "types/group_splice.h"
 #include "types/host_record.h"
 #include "types/hosts_splice.h"
+#include "types/implicit_groups.h"
 #include "types/inventory_judge.h"
 #include "types/inventory_view.h"
 #include "types/inventory_walk.h"
@@ -76,7 +77,7 @@ utils::Result<std::set<std::string>> GroupMembers(const tHostsConfig& config, co
                                                   bool* found) {
   std::set<std::string> out;
   if (!config.source || config.source->refusal) {
-    *found = group == "all" || group == kUngrouped;
+    *found = IsImplicitGroup(group);
     return out;
   }
   for (std::string_view name : GroupMembers(config.source->view, group, found)) out.emplace(name);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "types/host_record.h"
+#include "types/implicit_groups.h"
 #include "utils/quote.h"
 #include "yaml/compare.h"
 #include "yaml/decoder.h"
@@ -13,7 +14,7 @@ namespace types {
 namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
-constexpr std::string_view kUngrouped = "ungrouped";
+constexpr std::string_view kUngrouped = kUngroupedGroup;
 
 utils::Error differs(const std::string& what) {
   return utils::Error("Ansible увидел бы hosts.yml после этого изменения иначе, чем задумано: " + what +

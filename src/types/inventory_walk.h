@@ -20,6 +20,7 @@
 
 #include "types/fields.h"
 #include "types/hosts.h"
+#include "types/implicit_groups.h"
 #include "types/inventory_view.h"
 #include "utils/error.h"
 #include "utils/quote.h"
@@ -29,7 +30,7 @@
 namespace types {
 
 inline constexpr std::string_view kHostsFile = "hosts.yml";
-inline constexpr std::string_view kUngrouped = "ungrouped", kHosts = "hosts";
+inline constexpr std::string_view kUngrouped = kUngroupedGroup, kHosts = "hosts";
 
 // Where a host stands outside the model's table, in the order Ansible reads
 // the file. The names are views of the document (or of the walk's own copy
