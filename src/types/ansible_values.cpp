@@ -162,23 +162,37 @@ bool plainText(const Node& key) {
   return true;
 }
 
-void dedupe(std::vector<AnsiblePair>& pairs) {
-  const size_t n = pairs.size();
-  if (n < 2) return;
+// For each key, the index of the first key equal to it by the dictionary's
+// rule; empty when no key repeats. A null entry is no key: equal to none.
+std::vector<size_t> firstEqualKeys(std::span<const Node* const> keys) {
+  const size_t n = keys.size();
+  if (n < 2) return {};
+  // Large tables are mostly plain text keys in order: keys that rise
+  // strictly cannot repeat.
+  bool rising = true;
+  for (size_t i = 0; i < n && rising; ++i)
+    rising = keys[i] != nullptr && plainText(*keys[i]) && (i == 0 || keys[i - 1]->Text() < keys[i]->Text());
+  if (rising) return {};
   // Most mappings are a few plain text keys: no allocation for those but
   // the ids of a large one.
-  std::deque<Key> keys;  // the keys that are not plain text, read
+  std::deque<Key> read;  // the keys that are not plain text, read
   constexpr size_t kSmall = 16;
   KeyId small[kSmall];
   std::vector<KeyId> large;
   if (n > kSmall) large.resize(n);
   KeyId* ids = n > kSmall ? large.data() : small;
   for (size_t i = 0; i < n; ++i) {
-    if (plainText(*pairs[i].key)) {
-      ids[i] = {Key::Text, pairs[i].key->Text()};
+    const Node* key = keys[i];
+    if (key == nullptr) {
+      // No key: told apart by its position.
+      ids[i] = {Key::Other, std::string_view(reinterpret_cast<const char*>(&keys[i]), sizeof(void*))};
       continue;
     }
-    const Key& k = keys.emplace_back(readKey(*pairs[i].key));
+    if (plainText(*key)) {
+      ids[i] = {Key::Text, key->Text()};
+      continue;
+    }
+    const Key& k = read.emplace_back(readKey(*key));
     if (k.kind == Key::Text) {
       ids[i] = {Key::Text, k.text};
     } else if (k.kind == Key::Number) {
@@ -187,11 +201,10 @@ void dedupe(std::vector<AnsiblePair>& pairs) {
       ids[i] = {Key::Null, {}};
     } else {
       // Keys Ansible cannot take at all (CheckAnsibleValues says so): each
-      // its own, told apart by the key node's address.
-      ids[i] = {Key::Other, std::string_view(reinterpret_cast<const char*>(&pairs[i].key), sizeof(void*))};
+      // its own, told apart by its position.
+      ids[i] = {Key::Other, std::string_view(reinterpret_cast<const char*>(&keys[i]), sizeof(void*))};
     }
   }
-  // first[i]: the pair whose key equals pair i's and comes first.
   std::vector<size_t> first;
   if (n <= kSmall) {
     for (size_t i = 1; i < n; ++i) {
@@ -205,19 +218,32 @@ void dedupe(std::vector<AnsiblePair>& pairs) {
         break;
       }
     }
-    if (first.empty()) return;
-  } else {
-    std::unordered_map<KeyId, size_t, KeyIdHash> seen;
-    seen.reserve(n);
-    first.resize(n);
-    bool repeated = false;
-    for (size_t i = 0; i < n; ++i) {
-      auto [it, added] = seen.emplace(ids[i], i);
-      first[i] = it->second;
-      repeated |= !added;
-    }
-    if (!repeated) return;
+    return first;
   }
+  std::unordered_map<KeyId, size_t, KeyIdHash> seen;
+  seen.reserve(n);
+  first.resize(n);
+  bool repeated = false;
+  for (size_t i = 0; i < n; ++i) {
+    auto [it, added] = seen.emplace(ids[i], i);
+    first[i] = it->second;
+    repeated |= !added;
+  }
+  if (!repeated) first.clear();
+  return first;
+}
+
+void dedupe(std::vector<AnsiblePair>& pairs) {
+  const size_t n = pairs.size();
+  if (n < 2) return;
+  constexpr size_t kSmall = 16;
+  const Node* small[kSmall];
+  std::vector<const Node*> large;
+  if (n > kSmall) large.resize(n);
+  const Node** keys = n > kSmall ? large.data() : small;
+  for (size_t i = 0; i < n; ++i) keys[i] = pairs[i].key;
+  const std::vector<size_t> first = firstEqualKeys(std::span<const Node* const>(keys, n));
+  if (first.empty()) return;
   std::vector<AnsiblePair> out;
   std::vector<size_t> position(n);
   for (size_t i = 0; i < n; ++i) {
@@ -514,6 +540,16 @@ std::optional<std::string> groupPriority(const yaml::Node& node) {
 }
 
 }  // namespace
+
+std::vector<bool> AnsibleRepeatedKeys(std::span<const yaml::Node* const> keys) {
+  std::vector<bool> out(keys.size());
+  const std::vector<size_t> first = firstEqualKeys(keys);
+  if (first.empty()) return out;
+  std::vector<size_t> last(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) last[first[i]] = i;
+  for (size_t i = 0; i < keys.size(); ++i) out[i] = last[first[i]] != i;
+  return out;
+}
 
 std::vector<AnsiblePair> AnsiblePairs(const yaml::Node& mapping) {
   std::vector<AnsiblePair> out;

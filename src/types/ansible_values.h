@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ struct AnsiblePair {
 // that comes again (1, 1.0 and true are one key) keeps its first place and
 // takes its last value. A node that is no mapping has no pairs.
 std::vector<AnsiblePair> AnsiblePairs(const yaml::Node& mapping);
+
+// For each of keys (the keys of one mapping, in order), whether an equal
+// key by the rule of AnsiblePairs comes later: Ansible drops the pair it
+// begins. A null entry stands for a key that is left out (a merge key,
+// say): equal to none.
+std::vector<bool> AnsibleRepeatedKeys(std::span<const yaml::Node* const> keys);
 
 // The text Ansible makes of a scalar used as a name (a host, a group, a
 // variable): its YAML 1.1 value turned into text, as the JSON output spells

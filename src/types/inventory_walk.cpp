@@ -1,27 +1,17 @@
 #include "types/inventory_walk.h"
 
 #include <algorithm>
-#include <unordered_set>
 
+#include "types/ansible_values.h"
 #include "types/host_record.h"
 #include "utils/quote.h"
 
 namespace types {
 
-// For each pair, whether an equal name stands later among names: of equal
-// keys only the last counts to Ansible.
-std::vector<bool> overridden(const KeyNames& names) {
-  std::vector<bool> out(names.size());
-  // Large tables are mostly in order: keys that rise strictly cannot repeat.
-  bool rising = true;
-  for (size_t i = 0; i < names.size() && rising; ++i)
-    rising = names[i] && (i == 0 || *names[i - 1] < *names[i]);
-  if (rising) return out;
-  std::unordered_set<std::string_view> seen;
-  for (size_t i = names.size(); i-- > 0;) {
-    if (names[i]) out[i] = !seen.insert(*names[i]).second;
-  }
-  return out;
+std::vector<bool> overridden(const yaml::Node* map, const KeyNames& names) {
+  std::vector<const yaml::Node*> keys(names.size());
+  for (size_t i = 0; i < names.size(); ++i) keys[i] = names[i] ? map->Key(i)->Target() : nullptr;
+  return AnsibleRepeatedKeys(keys);
 }
 
 std::optional<std::string_view> structureKey(const yaml::Node* key) {
@@ -135,7 +125,7 @@ std::vector<HostPlace> placesOf(const GroupWalker& walker, std::string_view name
   for (size_t i = 0; i <= walker.defs.size(); ++i) {
     if (i == walker.modelAt && walker.modelTable != nullptr) {
       const KeyNames& hosts = walker.modelNames;
-      const std::vector<bool> repeated = overridden(hosts);
+      const std::vector<bool> repeated = overridden(walker.modelTable, hosts);
       for (size_t j = 0; j < hosts.size(); ++j) {
         if (repeated[j] || hosts[j] != name) continue;
         out.push_back({kUngrouped, walker.modelTable, j, walker.modelViaAlias, nullptr});

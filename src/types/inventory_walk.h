@@ -55,9 +55,11 @@ constexpr int kMaxGroupDepth = 64;
 // The name a mapping key gives, if any.
 using KeyNames = std::vector<std::optional<std::string_view>>;
 
-// For each pair, whether an equal name stands later among names: of equal
-// keys only the last counts to Ansible.
-std::vector<bool> overridden(const KeyNames& names);
+// For each pair of map, whether an equal key stands later, by Ansible's
+// rule of equal keys (AnsibleRepeatedKeys): of equal keys only the last
+// counts to Ansible. names are the pairs' names; a pair without one (a
+// merge key, a null key) is equal to none.
+std::vector<bool> overridden(const yaml::Node* map, const KeyNames& names);
 
 std::optional<std::string_view> structureKey(const yaml::Node* key);
 
@@ -85,7 +87,7 @@ class GroupWalker {
 
   utils::Error Walk(const yaml::Node* root) {
     if (root == nullptr || !root->IsMapping()) return {};
-    const std::vector<bool> over = overridden(keyNames(root, structureKey));
+    const std::vector<bool> over = overridden(root, keyNames(root, structureKey));
     for (size_t i = 0; i < root->Pairs(); ++i) {
       const std::string_view name = KeyName(root->Key(i));
       if (name.empty() || yaml::Decoder::IsMergeKey(root->Key(i))) continue;
@@ -135,7 +137,7 @@ class GroupWalker {
     const yaml::Node* n = node->Target();
     via = via || node->IsAlias();
     if (!n->IsMapping()) return {};
-    const std::vector<bool> over = overridden(keyNames(n, structureKey));
+    const std::vector<bool> over = overridden(n, keyNames(n, structureKey));
     for (size_t i = 0; i < n->Pairs(); ++i) {
       const std::string_view key = KeyName(n->Key(i));
       const yaml::Node* value = n->Value(i)->Target();
@@ -150,14 +152,14 @@ class GroupWalker {
         }
       } else if (key == kHosts && value->IsMapping()) {
         const KeyNames hosts = keyNames(value, [&](const yaml::Node* k) { return hostKey(k, store); });
-        const std::vector<bool> repeated = overridden(hosts);
+        const std::vector<bool> repeated = overridden(value, hosts);
         for (size_t j = 0; j < hosts.size(); ++j) {
           if (!hosts[j]) continue;
           defs.push_back({*hosts[j], name, n, static_cast<uint32_t>(i), static_cast<uint32_t>(j), valueVia,
                           valueShadowed || repeated[j]});
         }
       } else if (key == "children" && value->IsMapping()) {
-        const std::vector<bool> repeated = overridden(keyNames(value, structureKey));
+        const std::vector<bool> repeated = overridden(value, keyNames(value, structureKey));
         for (size_t j = 0; j < value->Pairs(); ++j) {
           const std::string_view child = KeyName(value->Key(j));
           if (child.empty() || yaml::Decoder::IsMergeKey(value->Key(j))) continue;

@@ -160,6 +160,40 @@ TEST(AnsibleValues, MergeKeysAndRepeatedKeys) {
   }
 }
 
+// Which pairs a later equal key drops, by the rule of AnsiblePairs; a left
+// out key (null here) equals none. Long tables, in order and not, take
+// other ways through the check than short ones.
+TEST(AnsibleValues, RepeatedKeys) {
+  std::string longRising = "{", longRepeated = "{";
+  for (int i = 10; i < 40; ++i) longRising += "k" + std::to_string(i) + ": , ";
+  for (int i = 39; i >= 10; --i) longRepeated += "k" + std::to_string(i) + ": , ";
+  longRising += "z: }";
+  longRepeated += "1: , k20: , 1.0: }";
+  const struct {
+    std::string mapping;
+    std::string repeated;  // one digit a pair
+    int leftOut = -1;      // a pair given as no key
+  } cases[] = {
+      {"{a: , b: , a: }", "100"},
+      {"{1: , 1.0: , true: , '1': }", "1100"},
+      {"{~: , null: , x: }", "100"},
+      {"{a: , b: , a: }", "000", 2},
+      {longRising, std::string(31, '0')},
+      {longRepeated, std::string(19, '0') + "1" + std::string(10, '0') + "100"},
+  };
+  for (const auto& c : cases) {
+    auto d = parse("x: " + c.mapping + "\n");
+    ASSERT_TRUE(d) << c.mapping;
+    const yaml::Node* x = d->root->Value(0);
+    std::vector<const yaml::Node*> keys;
+    for (size_t i = 0; i < x->Pairs(); ++i)
+      keys.push_back(static_cast<int>(i) == c.leftOut ? nullptr : x->Key(i));
+    std::string got;
+    for (bool r : AnsibleRepeatedKeys(keys)) got += r ? '1' : '0';
+    EXPECT_EQ(got, c.repeated) << c.mapping;
+  }
+}
+
 TEST(AnsibleValues, NamesAndWhichAreText) {
   const struct {
     const char* key;
