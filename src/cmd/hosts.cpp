@@ -17,6 +17,8 @@ std::string groupFlag;
 // The --json and --export flags of list.
 bool jsonFlag = false;
 bool exportFlag = false;
+// The --origin flag of show.
+bool originFlag = false;
 
 // The groups of --group, in the order given, each once.
 std::vector<std::string> flagGroups() {
@@ -60,7 +62,7 @@ cli::Completion hostsGraphValidateArgs(cli::Command& cmd, const cli::Args& args,
 utils::Error hostsShowRunE(cli::Command&, const cli::Args& args) {
   auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
   if (!worker) return worker.error();
-  return worker->ShowHost(args[0]);
+  return worker->ShowHost(args[0], originFlag);
 }
 
 // One host, so nothing more once it is given.
@@ -131,6 +133,8 @@ std::unique_ptr<cli::Command> newCommandHostsShow() {
   cmd->Args = cli::ExactArgs<1>;
   cmd->RunE = hostsShowRunE;
   cmd->ValidArgsFunction = hostsShowValidateArgs;
+  cmd->Flags().Bool(&originFlag, "origin", 0, false,
+                    "откуда каждое значение (файл:строка, группа или хост) и какие значения оно перекрывает");
   return cmd;
 }
 

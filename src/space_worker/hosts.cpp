@@ -17,6 +17,7 @@
 #include "types/ansible_json.h"
 #include "types/host_names.h"
 #include "types/inventory_view.h"
+#include "types/var_origins.h"
 #include "types/vars_dirs.h"
 #include "types/yaml_utils.h"
 #include "utils/console.h"
@@ -152,7 +153,7 @@ utils::Error SpaceWorker::ListHostsJson(bool exported) {
       *inventory, exported, [](std::string_view piece) { utils::WriteStdout(piece); }, &*files);
 }
 
-utils::Error SpaceWorker::ShowHost(const std::string& name) {
+utils::Error SpaceWorker::ShowHost(const std::string& name, bool origin) {
   auto inventory = types::ReadAnsibleInventory(WorkDir);
   if (!inventory) return inventory.error();
   const uint32_t host = types::FindAnsibleHost(*inventory, name);
@@ -160,7 +161,8 @@ utils::Error SpaceWorker::ShowHost(const std::string& name) {
     return utils::Error("Хоста " + utils::Quote(name) + " нет в hosts.yml");
   auto files = types::ReadInventoryVarsFiles(WorkDir, *inventory, types::VarsReach::Host, host);
   if (!files) return files.error();
-  utils::WriteStdout(types::AnsibleHostJson(*inventory, host, &*files));
+  utils::WriteStdout(origin ? types::AnsibleHostOrigins(*inventory, host, &*files)
+                            : types::AnsibleHostJson(*inventory, host, &*files));
   return {};
 }
 

@@ -139,6 +139,36 @@ class Printer {
     return std::move(out_);
   }
 
+  // Every place that sets a variable of host h, in the order hostVars
+  // applies them.
+  std::vector<AnsibleVarSource> Sources(uint32_t h) {
+    priority_.reserve(inv_.groups.size());
+    for (const AnsibleGroup& g : inv_.groups) priority_.push_back(g.priority);
+    const AnsibleHost& host = inv_.hosts[h];
+    const std::vector<uint32_t> chain = chainOf(host);
+    std::vector<AnsibleVarSource> out;
+    for (uint32_t g : chain) {
+      for (const AnsibleVar& v : inv_.groups[g].vars) {
+        if (v.name != kPriority) out.push_back({v, "hosts.yml", inv_.groups[g].name, false});
+      }
+    }
+    auto fromFiles = [&](const std::vector<AnsibleVar>& vars,
+                         const std::vector<InventoryVarsFiles::Span>& spans, const std::string& on,
+                         bool isHost) {
+      size_t at = 0;
+      for (const InventoryVarsFiles::Span& span : spans) {
+        for (; at < span.end; ++at) out.push_back({vars[at], span.path, on, isHost});
+      }
+    };
+    if (files_ != nullptr) {
+      for (uint32_t g : chain)
+        fromFiles(files_->groups[g], files_->groupFiles[g], inv_.groups[g].name, false);
+    }
+    for (const AnsibleVar& v : HostVars(host)) out.push_back({v, "hosts.yml", host.name, true});
+    if (files_ != nullptr) fromFiles(files_->hosts[h], files_->hostFiles[h], host.name, true);
+    return out;
+  }
+
   // REQUIRES: Prepare() succeeded.
   void Print(const Write& write) {
     write_ = &write;
@@ -606,6 +636,11 @@ utils::Result<std::string> AnsibleInventoryJson(const AnsibleInventory& inventor
           inventory, exported, [&](std::string_view piece) { text += piece; }, files))
     return err;
   return text;
+}
+
+std::vector<AnsibleVarSource> AnsibleHostVarSources(const AnsibleInventory& inventory, uint32_t host,
+                                                    const InventoryVarsFiles* files) {
+  return Printer(inventory, false, files).Sources(host);
 }
 
 std::string AnsibleHostJson(const AnsibleInventory& inventory, uint32_t host,

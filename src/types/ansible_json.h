@@ -37,4 +37,19 @@ utils::Error WriteAnsibleInventoryJson(const AnsibleInventory& inventory, bool e
 std::string AnsibleHostJson(const AnsibleInventory& inventory, uint32_t host,
                             const InventoryVarsFiles* files = nullptr);
 
+// One place that sets a variable of a host: the variable as written (its
+// key's line says where), the file ("hosts.yml" or a vars file's path
+// relative to the space), and the group or host it is set on.
+struct AnsibleVarSource {
+  AnsibleVar var;
+  std::string file;
+  std::string on;
+  bool onHost = false;
+};
+
+// Every place that sets a variable of the host at index host, in Ansible's
+// precedence: of one name, the last one listed is the value --host shows.
+std::vector<AnsibleVarSource> AnsibleHostVarSources(const AnsibleInventory& inventory, uint32_t host,
+                                                    const InventoryVarsFiles* files = nullptr);
+
 }  // namespace types

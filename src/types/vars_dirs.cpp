@@ -260,7 +260,8 @@ void markChain(const AnsibleInventory& inventory, const AnsibleHost& h, std::vec
 
 // The variables of every file Ansible reads for name, combined in order.
 utils::Error readNamed(const std::string& dir, std::string_view kind, std::string_view name,
-                       std::vector<AnsibleVar>& vars, InventoryVarsFiles& files) {
+                       std::vector<AnsibleVar>& vars, std::vector<InventoryVarsFiles::Span>& spans,
+                       InventoryVarsFiles& files) {
   auto paths = FindVarsFiles(dir, kind, name);
   if (!paths) return paths.error();
   for (const std::string& path : *paths) {
@@ -270,6 +271,7 @@ utils::Error readNamed(const std::string& dir, std::string_view kind, std::strin
     if (!file) return file.error();
     if (file->vars.empty()) continue;
     vars.insert(vars.end(), file->vars.begin(), file->vars.end());
+    spans.push_back({path, vars.size()});
     files.documents.push_back(std::move(file->document));
   }
   return {};
@@ -341,6 +343,8 @@ utils::Result<InventoryVarsFiles> ReadInventoryVarsFiles(const std::string& dir,
   InventoryVarsFiles files;
   files.groups.resize(inventory.groups.size());
   files.hosts.resize(inventory.hosts.size());
+  files.groupFiles.resize(inventory.groups.size());
+  files.hostFiles.resize(inventory.hosts.size());
   std::vector<char> groups(inventory.groups.size(), reach == VarsReach::Export ? 1 : 0);
   std::vector<char> hosts(inventory.hosts.size(), reach == VarsReach::Host ? 0 : 1);
   if (reach == VarsReach::Host) {
@@ -351,11 +355,15 @@ utils::Result<InventoryVarsFiles> ReadInventoryVarsFiles(const std::string& dir,
   }
   for (uint32_t g = 0; g < inventory.groups.size(); ++g) {
     if (!groups[g]) continue;
-    if (auto err = readNamed(dir, "group_vars", inventory.groups[g].name, files.groups[g], files)) return err;
+    if (auto err = readNamed(dir, "group_vars", inventory.groups[g].name, files.groups[g],
+                             files.groupFiles[g], files))
+      return err;
   }
   for (uint32_t h = 0; h < inventory.hosts.size(); ++h) {
     if (!hosts[h]) continue;
-    if (auto err = readNamed(dir, "host_vars", inventory.hosts[h].name, files.hosts[h], files)) return err;
+    if (auto err =
+            readNamed(dir, "host_vars", inventory.hosts[h].name, files.hosts[h], files.hostFiles[h], files))
+      return err;
   }
   return files;
 }

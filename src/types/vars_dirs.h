@@ -48,6 +48,14 @@ struct InventoryVarsFiles {
   std::vector<std::vector<AnsibleVar>> groups;
   std::vector<std::vector<AnsibleVar>> hosts;
   std::vector<std::shared_ptr<const yaml::Document>> documents;  // what the variables point into
+  // Where the variables came from: for each group's and host's list, the
+  // files in order, each with the end of its variables in that list.
+  struct Span {
+    std::string path;  // relative to the space
+    size_t end;
+  };
+  std::vector<std::vector<Span>> groupFiles;
+  std::vector<std::vector<Span>> hostFiles;
 };
 
 // Which files a command needs: those of every group and host (--export),

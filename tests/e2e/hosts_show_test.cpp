@@ -20,7 +20,9 @@ using testing_support::WriteFile;
 
 const std::string kShowUsage =
     "Usage:\n  tamrosk hosts show <name> [flags]\n\n"
-    "Flags:\n  -h, --help   help for show\n\n"
+    "Flags:\n  -h, --help     help for show\n"
+    "      --origin   откуда каждое значение (файл:строка, группа или хост) и какие значения оно "
+    "перекрывает\n\n"
     "Global Flags:\n"
     "      --verbose uint8    verbose mode (0-3) (default 1)\n"
     "      --workdir string   рабочая директория (default \".\")\n";
@@ -59,6 +61,20 @@ TEST_F(HostsShow, PrintsTheHostsVariablesFromEverySource) {
     EXPECT_EQ(r.err, "") << c.host;
     EXPECT_EQ(r.status, 0) << c.host;
   }
+}
+
+TEST_F(HostsShow, OriginListsEachValuesSourceAndWhatItOverrides) {
+  RunResult r = RunTamrosk({"hosts", "show", "web1", "--origin"}, InDir(dir_.path()));
+  EXPECT_EQ(r.out,
+            "ntp   \"pool\"      hosts.yml:2           группа all\n"
+            "port  80          host_vars/web1:1      хост web1\n"
+            "      80          hosts.yml:7           хост web1\n"
+            "tier  \"all_file\"  group_vars/all.yml:1  группа all\n"
+            "      \"front\"     hosts.yml:5           группа web\n"
+            "      \"none\"      hosts.yml:2           группа all\n"
+            "up    true        group_vars/all.yml:2  группа all\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(HostsShow, UnknownHostsAndFilesAnsibleCannotUseTakeTheErrorPath) {
