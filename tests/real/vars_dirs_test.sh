@@ -196,4 +196,47 @@ for name in ghost nobody; do
 	expect "show $name: message" "Хоста \"$name\" нет в hosts.yml" "$out"
 done
 
+# The origin of each value, judged by taking it away: the first line's value
+# is Ansible's; with the line that set it removed, Ansible's value is the one
+# listed next, and once the last is removed the variable is gone.
+fresh $'all:\n  vars:\n    v: inv_all\n    w: inv_all\n  children:\n    web:\n      vars:\n        v: inv_web\n        u: inv_web\n      hosts:\n        h1:\n          v: inv_h1\n          t: inv_h1\n    db:\n      vars:\n        ansible_group_priority: 2\n        u: inv_db\n      hosts:\n        h1:\n          t: inv_h1_db\n'
+put group_vars/all/a.yml $'v: gv_all_a\nu: gv_all_a\n'
+put group_vars/all/b.yml $'v: gv_all_b\n'
+put group_vars/web.yml $'w: gv_web\nu: gv_web\n'
+put group_vars/db.json $'{\n"u": "gv_db",\n"s": [1, 2.5]\n}\n'
+put host_vars/h1/x.yml $'t: hv_x\nv: hv_x\n'
+put host_vars/h1/y $'v: hv_y\n'
+# originRows VAR: "value<TAB>file:line" for each line of VAR in --origin.
+originRows() {
+	(cd "$work/space" && "$bin" hosts show h1 --origin) | python3 -c 'import re, sys
+name = None
+for line in sys.stdin:
+    fields = re.split(r"\s{2,}", line.rstrip("\n"))
+    if not line.startswith(" "):
+        name = fields.pop(0)
+    else:
+        fields.pop(0)
+    if name == sys.argv[1]:
+        print(fields[0] + "\t" + fields[1])' "$1"
+}
+# theirValue VAR: Ansible's value of VAR for h1 as one line of JSON, or <none>.
+theirValue() {
+	(cd "$work/space" && ansible-inventory -i hosts.yml --host h1 2>/dev/null) | python3 -c 'import json, sys
+d = json.load(sys.stdin)
+print(json.dumps(d[sys.argv[1]], ensure_ascii=False) if sys.argv[1] in d else "<none>")' "$1"
+}
+for var in s t u v w; do
+	mapfile -t rows < <(originRows "$var")
+	((${#rows[@]} > 0)) || fail "origin of $var: no line"
+	while ((${#rows[@]} > 0)); do
+		expect "origin of $var: the value is Ansible's" "$(theirValue "$var")" "${rows[0]%%$'\t'*}"
+		place=${rows[0]#*$'\t'}
+		sed -i "${place##*:}d" "$work/space/${place%:*}"
+		next=("${rows[@]:1}")
+		mapfile -t rows < <(originRows "$var")
+		expect "origin of $var after removing $place" "${next[*]%%$'\t'*}" "${rows[*]%%$'\t'*}"
+	done
+	expect "origin of $var: gone with its last source" "<none>" "$(theirValue "$var")"
+done
+
 exit $((failures > 0))
