@@ -259,9 +259,32 @@ void markChain(const AnsibleInventory& inventory, const AnsibleHost& h, std::vec
 }
 
 // The variables of every file Ansible reads for name, combined in order.
+// The names in dir's directory kind, sorted, for a quick look whether a
+// name can have files at all: a large inventory has thousands of hosts and
+// four names to try for each, most of which are not there. Nothing for a
+// directory that is missing or is none; no list at all for one that cannot
+// be listed, whose every name is then tried (and its error told).
+std::optional<std::vector<std::string>> namesIn(const std::string& dir, std::string_view kind) {
+  const std::string path = utils::JoinPath(dir, kind);
+  if (entryAt(path) != Entry::Directory) return std::vector<std::string>{};
+  auto names = listDir(path);
+  if (!names) return std::nullopt;
+  return std::move(*names);
+}
+
+// Whether some entry of names (sorted) may be where name's files are: one
+// that begins with name (up to a "/", which leads into a subdirectory).
+bool mayHave(const std::optional<std::vector<std::string>>& names, std::string_view name) {
+  if (!names) return true;
+  name = name.substr(0, name.find('/'));
+  auto it = std::lower_bound(names->begin(), names->end(), name);
+  return it != names->end() && std::string_view(*it).starts_with(name);
+}
+
 utils::Error readNamed(const std::string& dir, std::string_view kind, std::string_view name,
-                       std::vector<AnsibleVar>& vars, std::vector<InventoryVarsFiles::Span>& spans,
-                       InventoryVarsFiles& files) {
+                       const std::optional<std::vector<std::string>>& names, std::vector<AnsibleVar>& vars,
+                       std::vector<InventoryVarsFiles::Span>& spans, InventoryVarsFiles& files) {
+  if (!mayHave(names, name)) return {};
   auto paths = FindVarsFiles(dir, kind, name);
   if (!paths) return paths.error();
   for (const std::string& path : *paths) {
@@ -353,16 +376,18 @@ utils::Result<InventoryVarsFiles> ReadInventoryVarsFiles(const std::string& dir,
   } else if (reach == VarsReach::List) {
     for (const AnsibleHost& h : inventory.hosts) markChain(inventory, h, groups);
   }
+  const std::optional<std::vector<std::string>> groupNames = namesIn(dir, "group_vars");
+  const std::optional<std::vector<std::string>> hostNames = namesIn(dir, "host_vars");
   for (uint32_t g = 0; g < inventory.groups.size(); ++g) {
     if (!groups[g]) continue;
-    if (auto err = readNamed(dir, "group_vars", inventory.groups[g].name, files.groups[g],
+    if (auto err = readNamed(dir, "group_vars", inventory.groups[g].name, groupNames, files.groups[g],
                              files.groupFiles[g], files))
       return err;
   }
   for (uint32_t h = 0; h < inventory.hosts.size(); ++h) {
     if (!hosts[h]) continue;
-    if (auto err =
-            readNamed(dir, "host_vars", inventory.hosts[h].name, files.hosts[h], files.hostFiles[h], files))
+    if (auto err = readNamed(dir, "host_vars", inventory.hosts[h].name, hostNames, files.hosts[h],
+                             files.hostFiles[h], files))
       return err;
   }
   return files;
