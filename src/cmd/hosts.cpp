@@ -17,6 +17,8 @@ std::string groupFlag;
 // The --json and --export flags of list.
 bool jsonFlag = false;
 bool exportFlag = false;
+// The --origin flag of show.
+bool originFlag = false;
 
 // The groups of --group, in the order given, each once.
 std::vector<std::string> flagGroups() {
@@ -55,6 +57,20 @@ cli::Completion hostsGraphValidateArgs(cli::Command& cmd, const cli::Args& args,
                                        std::string_view toComplete) {
   if (!args.empty()) return {{}, cli::kDirectiveNoFileComp};
   return GroupNameCompletion(cmd, args, toComplete);
+}
+
+utils::Error hostsShowRunE(cli::Command&, const cli::Args& args) {
+  auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
+  if (!worker) return worker.error();
+  return worker->ShowHost(args[0], originFlag);
+}
+
+// One host, so nothing more once it is given.
+cli::Completion hostsShowValidateArgs(cli::Command& cmd, const cli::Args& args, std::string_view toComplete) {
+  if (!args.empty()) return {{}, cli::kDirectiveNoFileComp};
+  cli::Completion completion = hostsRemoveValidateArgs(cmd, args, toComplete);
+  completion.directive = cli::kDirectiveNoFileComp;
+  return completion;
 }
 
 utils::Error hostsAddRunE(cli::Command&, const cli::Args& args) {
@@ -107,6 +123,18 @@ std::unique_ptr<cli::Command> newCommandHostsGraph() {
   cmd->Args = cli::MaximumNArgs<1>;
   cmd->RunE = hostsGraphRunE;
   cmd->ValidArgsFunction = hostsGraphValidateArgs;
+  return cmd;
+}
+
+std::unique_ptr<cli::Command> newCommandHostsShow() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->Use = "show <name>";
+  cmd->Short = "переменные хоста, как ansible-inventory --host";
+  cmd->Args = cli::ExactArgs<1>;
+  cmd->RunE = hostsShowRunE;
+  cmd->ValidArgsFunction = hostsShowValidateArgs;
+  cmd->Flags().Bool(&originFlag, "origin", 0, false,
+                    "откуда каждое значение (файл:строка, группа или хост) и какие значения оно перекрывает");
   return cmd;
 }
 
@@ -169,6 +197,7 @@ std::unique_ptr<cli::Command> NewCommandHosts() {
   cmd->AddCommand(newCommandHostsRemove());
   cmd->AddCommand(newCommandHostsDefault());
   cmd->AddCommand(newCommandHostsGraph());
+  cmd->AddCommand(newCommandHostsShow());
   return cmd;
 }
 

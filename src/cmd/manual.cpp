@@ -34,7 +34,13 @@ cli::ManualText Manual(std::string date) {
       {"hosts.yml",
        "The inventory: each host's name, SSH address, port and user, and the groups it is a member of; "
        "hosts add --group and hosts remove --group edit the memberships in place; hosts list --json prints "
-       "it as ansible-inventory --list does, from this file alone."},
+       "it as ansible-inventory --list does, and hosts show one host's variables as ansible-inventory "
+       "--host does, both with the variables of group_vars/ and host_vars/; hosts show --origin names "
+       "the file and line that set each value and the values it overrides."},
+      {"group_vars/, host_vars/",
+       "Variables of groups and hosts beside hosts.yml, read as Ansible reads them: for a name, the first "
+       "of NAME, NAME.yml, NAME.yaml, NAME.json, a file or a directory of such files. A file Ansible could "
+       "not use, or a vault file without its password, fails the commands that read it."},
       {"playbook.yml",
        "The playbook with its single play; role create and role remove keep its list of roles."},
       {"default.host.txt",
@@ -60,6 +66,8 @@ cli::ManualText Manual(std::string date) {
       "tamrosk hosts list --group app",
       "tamrosk hosts graph app",
       "tamrosk hosts list --json",
+      "tamrosk hosts show web",
+      "tamrosk hosts show web --origin",
       "tamrosk install nginx --target web --generate-only",
       "tamrosk install nginx --target app --generate-only",
       "source <(tamrosk completion bash)",

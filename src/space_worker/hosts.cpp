@@ -18,6 +18,8 @@
 #include "types/host_names.h"
 #include "types/implicit_groups.h"
 #include "types/inventory_view.h"
+#include "types/var_origins.h"
+#include "types/vars_dirs.h"
 #include "types/yaml_utils.h"
 #include "utils/console.h"
 #include "utils/filesystem.h"
@@ -143,25 +145,26 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
 utils::Error SpaceWorker::ListHostsJson(bool exported) {
   auto inventory = types::ReadAnsibleInventory(WorkDir);
   if (!inventory) return inventory.error();
-  // Ansible would add the variables of these directories; this output is
-  // the file alone, and whoever compares the two should know why.
-  std::vector<std::string> beside;
-  for (const char* dir : {"group_vars", "host_vars"}) {
-    if (utils::PathExists(utils::JoinPath(WorkDir, dir))) beside.push_back(std::string(dir) + "/");
-  }
-  bool started = false;
-  return types::WriteAnsibleInventoryJson(*inventory, exported, [&](std::string_view piece) {
-    // The warning only once the inventory is known to print.
-    if (!started && !beside.empty()) {
-      utils::WriteStderr("[warning] " +
-                         (beside.size() == 1
-                              ? beside[0] + " рядом с hosts.yml не читается"
-                              : beside[0] + " и " + beside[1] + " рядом с hosts.yml не читаются") +
-                         ": показан только hosts.yml\n");
-    }
-    started = true;
-    utils::WriteStdout(piece);
-  });
+  // Every file this command of Ansible reads is read before the first byte
+  // goes out: a file that fails leaves no partial inventory behind.
+  auto files = types::ReadInventoryVarsFiles(WorkDir, *inventory,
+                                             exported ? types::VarsReach::Export : types::VarsReach::List);
+  if (!files) return files.error();
+  return types::WriteAnsibleInventoryJson(
+      *inventory, exported, [](std::string_view piece) { utils::WriteStdout(piece); }, &*files);
+}
+
+utils::Error SpaceWorker::ShowHost(const std::string& name, bool origin) {
+  auto inventory = types::ReadAnsibleInventory(WorkDir);
+  if (!inventory) return inventory.error();
+  const uint32_t host = types::FindAnsibleHost(*inventory, name);
+  if (host == UINT32_MAX || !types::AnsibleHostStands(inventory->hosts[host]))
+    return utils::Error("Хоста " + utils::Quote(name) + " нет в hosts.yml");
+  auto files = types::ReadInventoryVarsFiles(WorkDir, *inventory, types::VarsReach::Host, host);
+  if (!files) return files.error();
+  utils::WriteStdout(origin ? types::AnsibleHostOrigins(*inventory, host, &*files)
+                            : types::AnsibleHostJson(*inventory, host, &*files));
+  return {};
 }
 
 utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& host, uint16_t port,

@@ -30,8 +30,12 @@ struct SpaceWorker {
   utils::Error ListHosts(const std::string& group = {});
   // The inventory as `ansible-inventory --list` prints it (exported: with
   // --export). Nothing but the JSON goes to standard output, so that it can
-  // be piped; a warning goes to standard error.
+  // be piped. The variables of group_vars/ and host_vars/ are counted.
   utils::Error ListHostsJson(bool exported);
+  // One host's variables as `ansible-inventory --host` prints them, or
+  // with origin where each comes from and what it overrides; a name that
+  // is no host of the inventory is an error.
+  utils::Error ShowHost(const std::string& name, bool origin = false);
   // With groups, the host becomes a member of each, in the order given.
   utils::Error HostsAdd(const std::string& name, const std::string& host, uint16_t port,
                         const std::string& user, const std::vector<std::string>& groups = {});

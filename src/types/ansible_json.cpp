@@ -94,7 +94,8 @@ class Printer {
  public:
   using Write = std::function<void(std::string_view)>;
 
-  Printer(const AnsibleInventory& inventory, bool exported) : inv_(inventory), exported_(exported) {}
+  Printer(const AnsibleInventory& inventory, bool exported, const InventoryVarsFiles* files)
+      : inv_(inventory), exported_(exported), files_(files) {}
 
   utils::Error Prepare() {
     // A host named like a built-in group takes that group's place when
@@ -112,6 +113,61 @@ class Printer {
     for (const AnsibleGroup& g : inv_.groups) priority_.push_back(g.priority);
     sorted_ = keysSort();
     return {};
+  }
+
+  // The text of `ansible-inventory --host` for host h: its variables
+  // alone, after the inventory's precedence, sorted where their names sort.
+  std::string Host(uint32_t h) {
+    priority_.reserve(inv_.groups.size());
+    for (const AnsibleGroup& g : inv_.groups) priority_.push_back(g.priority);
+    std::vector<Var> vars;
+    hostVars(inv_.hosts[h], vars);
+    Kinds kinds;
+    bool sorts = true;
+    for (const Var& v : vars) {
+      kinds.add(v.key == nullptr ? AnsibleKeyKind::Text : KeyKindOf(*v.key));
+      sorts = sorts && AnsibleKeysSort(*v.value);
+    }
+    if (!sorts || !kinds.sort()) {
+      sorted_ = false;
+      chains_.clear();
+      chainVars_.clear();
+      hostVars(inv_.hosts[h], vars);
+    }
+    options_.sortKeys = sorted_;
+    varMap(vars, 0);
+    out_ += '\n';
+    return std::move(out_);
+  }
+
+  // Every place that sets a variable of host h, in the order hostVars
+  // applies them.
+  std::vector<AnsibleVarSource> Sources(uint32_t h) {
+    priority_.reserve(inv_.groups.size());
+    for (const AnsibleGroup& g : inv_.groups) priority_.push_back(g.priority);
+    const AnsibleHost& host = inv_.hosts[h];
+    const std::vector<uint32_t> chain = chainOf(host);
+    std::vector<AnsibleVarSource> out;
+    for (uint32_t g : chain) {
+      for (const AnsibleVar& v : inv_.groups[g].vars) {
+        if (v.name != kPriority) out.push_back({v, "hosts.yml", inv_.groups[g].name, false});
+      }
+    }
+    auto fromFiles = [&](const std::vector<AnsibleVar>& vars,
+                         const std::vector<InventoryVarsFiles::Span>& spans, const std::string& on,
+                         bool isHost) {
+      size_t at = 0;
+      for (const InventoryVarsFiles::Span& span : spans) {
+        for (; at < span.end; ++at) out.push_back({vars[at], span.path, on, isHost});
+      }
+    };
+    if (files_ != nullptr) {
+      for (uint32_t g : chain)
+        fromFiles(files_->groups[g], files_->groupFiles[g], inv_.groups[g].name, false);
+    }
+    for (const AnsibleVar& v : HostVars(host)) out.push_back({v, "hosts.yml", host.name, true});
+    if (files_ != nullptr) fromFiles(files_->hosts[h], files_->hostFiles[h], host.name, true);
+    return out;
   }
 
   // REQUIRES: Prepare() succeeded.
@@ -183,8 +239,17 @@ class Printer {
       for (const AnsibleVar& v : inv_.groups[g].vars) {
         if (!AnsibleKeysSort(*v.value)) return false;
       }
+      for (const AnsibleVar& v : groupFiles(g)) {
+        if (!AnsibleKeysSort(*v.value)) return false;
+      }
     }
     bool plainNames = true;
+    for (uint32_t h = 0; h < inv_.hosts.size(); ++h) {
+      for (const AnsibleVar& v : hostFiles(h)) {
+        if (!AnsibleKeysSort(*v.value)) return false;
+        plainNames = plainNames && kindOf(v) == AnsibleKeyKind::Text;
+      }
+    }
     for (const AnsibleHost& h : inv_.hosts) {
       for (const yaml::Node* definition : h.definitions) {
         for (const AnsiblePair& pair : AnsiblePairs(*definition)) {
@@ -193,8 +258,10 @@ class Printer {
         }
       }
     }
-    for (const AnsibleGroup& group : inv_.groups) {
-      for (const AnsibleVar& v : group.vars) plainNames = plainNames && kindOf(v) == AnsibleKeyKind::Text;
+    for (uint32_t g = 0; g < inv_.groups.size(); ++g) {
+      for (const AnsibleVar& v : inv_.groups[g].vars)
+        plainNames = plainNames && kindOf(v) == AnsibleKeyKind::Text;
+      for (const AnsibleVar& v : groupFiles(g)) plainNames = plainNames && kindOf(v) == AnsibleKeyKind::Text;
     }
     return plainNames || namesSort(printed);
   }
@@ -223,6 +290,7 @@ class Printer {
       for (uint32_t g = 0; g < inv_.groups.size(); ++g) {
         Kinds kinds;
         for (const AnsibleVar& v : inv_.groups[g].vars) kinds.add(kindOf(v));
+        for (const AnsibleVar& v : groupFiles(g)) kinds.add(kindOf(v));
         if (printed[g] && !kinds.sort()) return false;
       }
     }
@@ -231,6 +299,7 @@ class Printer {
     for (const AnsibleHost& h : inv_.hosts) {
       Kinds kinds;
       for (const AnsibleVar& v : HostVars(h)) kinds.add(kindOf(v));
+      for (const AnsibleVar& v : hostFiles(indexOf(h))) kinds.add(kindOf(v));
       if (!exported_) {
         std::fill(seen.begin(), seen.end(), 0);
         todo.assign(h.groups.begin(), h.groups.end());
@@ -243,6 +312,7 @@ class Printer {
           for (const AnsibleVar& v : inv_.groups[g].vars) {
             if (v.name != kPriority) kinds.add(kindOf(v));
           }
+          for (const AnsibleVar& v : groupFiles(g)) kinds.add(kindOf(v));
           todo.insert(todo.end(), inv_.groups[g].parents.begin(), inv_.groups[g].parents.end());
         }
       }
@@ -251,12 +321,25 @@ class Printer {
     return true;
   }
 
+  // The variables of group g's files in group_vars/, none when not read.
+  const std::vector<AnsibleVar>& groupFiles(uint32_t g) const {
+    return files_ != nullptr && g < files_->groups.size() ? files_->groups[g] : kNone;
+  }
+  const std::vector<AnsibleVar>& hostFiles(uint32_t h) const {
+    return files_ != nullptr && h < files_->hosts.size() ? files_->hosts[h] : kNone;
+  }
+  uint32_t indexOf(const AnsibleHost& h) const { return static_cast<uint32_t>(&h - inv_.hosts.data()); }
+
+  // A group's own variables: those hosts.yml sets on it, then its files'.
+  // A priority set in a file is no priority to Ansible, only a variable.
   std::vector<Var> groupVars(uint32_t g) const {
     std::vector<Var> vars;
     for (const AnsibleVar& v : inv_.groups[g].vars) {
       if (v.name == kPriority) continue;
       vars.push_back({v.name, v.value, static_cast<uint32_t>(vars.size()), v.key});
     }
+    for (const AnsibleVar& v : groupFiles(g))
+      vars.push_back({v.name, v.value, static_cast<uint32_t>(vars.size()), v.key});
     return vars;
   }
 
@@ -264,7 +347,7 @@ class Printer {
     const AnsibleGroup& group = inv_.groups[g];
     if (!group.children.empty() || (g != 0 && !group.hosts.empty())) return true;
     if (!exported_) return false;
-    if (priority_[g] != "1") return true;
+    if (priority_[g] != "1" || !groupFiles(g).empty()) return true;
     for (const AnsibleVar& v : group.vars) {
       if (v.name != kPriority) return true;
     }
@@ -397,11 +480,18 @@ class Printer {
       cached = &it->second;
     }
     scratchVars_.clear();
+    // What hosts.yml sets on the groups, then what their files set, each
+    // in the order of the chain: group_vars/all overrides a child group's
+    // value written in hosts.yml.
     for (uint32_t g : chain) {
       for (const AnsibleVar& v : inv_.groups[g].vars) {
         if (v.name == kPriority) continue;
         scratchVars_.push_back({v.name, v.value, static_cast<uint32_t>(scratchVars_.size()), v.key});
       }
+    }
+    for (uint32_t g : chain) {
+      for (const AnsibleVar& v : groupFiles(g))
+        scratchVars_.push_back({v.name, v.value, static_cast<uint32_t>(scratchVars_.size()), v.key});
     }
     reduce(scratchVars_, sorted_);
     if (cached) {
@@ -420,6 +510,8 @@ class Printer {
     }
     // The names stay in hostOwn_ while vars is printed, up to the next host.
     hostOwn_ = HostVars(h);
+    const std::vector<AnsibleVar>& fromFiles = hostFiles(indexOf(h));
+    hostOwn_.insert(hostOwn_.end(), fromFiles.begin(), fromFiles.end());
     if (hostOwn_.empty()) return;
     const uint32_t base = static_cast<uint32_t>(vars.size());
     std::vector<Var> own;
@@ -508,8 +600,11 @@ class Printer {
     out_ += '}';
   }
 
+  static inline const std::vector<AnsibleVar> kNone;
+
   const AnsibleInventory& inv_;
   const bool exported_;
+  const InventoryVarsFiles* files_;
   bool sorted_ = true;
   AnsibleJsonOptions options_;
   std::string out_;
@@ -527,19 +622,31 @@ class Printer {
 }  // namespace
 
 utils::Error WriteAnsibleInventoryJson(const AnsibleInventory& inventory, bool exported,
-                                       const std::function<void(std::string_view)>& write) {
-  Printer printer(inventory, exported);
+                                       const std::function<void(std::string_view)>& write,
+                                       const InventoryVarsFiles* files) {
+  Printer printer(inventory, exported, files);
   if (auto err = printer.Prepare()) return err;
   printer.Print(write);
   return {};
 }
 
-utils::Result<std::string> AnsibleInventoryJson(const AnsibleInventory& inventory, bool exported) {
+utils::Result<std::string> AnsibleInventoryJson(const AnsibleInventory& inventory, bool exported,
+                                                const InventoryVarsFiles* files) {
   std::string text;
-  if (auto err =
-          WriteAnsibleInventoryJson(inventory, exported, [&](std::string_view piece) { text += piece; }))
+  if (auto err = WriteAnsibleInventoryJson(
+          inventory, exported, [&](std::string_view piece) { text += piece; }, files))
     return err;
   return text;
+}
+
+std::vector<AnsibleVarSource> AnsibleHostVarSources(const AnsibleInventory& inventory, uint32_t host,
+                                                    const InventoryVarsFiles* files) {
+  return Printer(inventory, false, files).Sources(host);
+}
+
+std::string AnsibleHostJson(const AnsibleInventory& inventory, uint32_t host,
+                            const InventoryVarsFiles* files) {
+  return Printer(inventory, false, files).Host(host);
 }
 
 }  // namespace types

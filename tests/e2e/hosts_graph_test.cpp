@@ -172,7 +172,8 @@ TEST(HostsGraph, HelpAndCompletion) {
             "  graph       дерево групп и хостов\n"
             "  list        список хостов\n"
             "  remove      удалить хост\n"
-            "  set-default установка хоста по-умолчанию\n\n"
+            "  set-default установка хоста по-умолчанию\n"
+            "  show        переменные хоста, как ansible-inventory --host\n\n"
             "Flags:\n  -h, --help   help for hosts\n\n"
             "Global Flags:\n"
             "      --verbose uint8    verbose mode (0-3) (default 1)\n"
@@ -185,7 +186,8 @@ TEST(HostsGraph, HelpAndCompletion) {
   } completions[] = {
       {{"__complete", "hosts", ""},
        "add\tдобавить новый хост\ngraph\tдерево групп и хостов\nlist\tсписок хостов\nremove\tудалить хост\n"
-       "set-default\tустановка хоста по-умолчанию\n:4\n"},
+       "set-default\tустановка хоста по-умолчанию\nshow\tпеременные хоста, как ansible-inventory "
+       "--host\n:4\n"},
       {{"__complete", "hosts", "graph", ""},
        "all\ndeep\nempty\ninner\nops\ntools\ntop\nungrouped\nweb\n:4\n"},
       {{"__complete", "hosts", "tree", "t"}, "tools\ntop\n:4\n"},

@@ -152,25 +152,19 @@ TEST_F(InventoryJson, ListAndExportAloneOnStandardOutput) {
   }
 }
 
-TEST_F(InventoryJson, VariablesDirectoriesBesideWarnOnStandardError) {
-  const struct {
-    std::vector<std::string> dirs;
-    std::string warning;
-  } cases[] = {
-      {{"group_vars"}, "[warning] group_vars/ рядом с hosts.yml не читается: показан только hosts.yml\n"},
-      {{"host_vars"}, "[warning] host_vars/ рядом с hosts.yml не читается: показан только hosts.yml\n"},
-      {{"group_vars", "host_vars"},
-       "[warning] group_vars/ и host_vars/ рядом с hosts.yml не читаются: показан только hosts.yml\n"},
-  };
-  for (const auto& c : cases) {
-    TempDir dir;
-    WriteFile(dir / "hosts.yml", kInventory);
-    WriteFile(dir / "playbook.yml", "");
-    for (const std::string& d : c.dirs) ASSERT_EQ(::mkdir((dir / d).c_str(), 0755), 0);
-    RunResult r = RunTamrosk({"--workdir", dir.path(), "hosts", "list", "--json"});
-    EXPECT_EQ(r.out, kList) << c.warning;
-    EXPECT_EQ(r.err, c.warning);
-    EXPECT_EQ(r.status, 0) << c.warning;
+TEST_F(InventoryJson, EmptyVariablesDirectoriesBesideChangeNothing) {
+  TempDir dir;
+  WriteFile(dir / "hosts.yml", kInventory);
+  WriteFile(dir / "playbook.yml", "");
+  for (const char* d : {"group_vars", "host_vars", "group_vars/all", "host_vars/web1"})
+    ASSERT_EQ(::mkdir((dir / d).c_str(), 0755), 0);
+  for (bool exported : {false, true}) {
+    std::vector<std::string> args{"--workdir", dir.path(), "hosts", "list", "--json"};
+    if (exported) args.push_back("--export");
+    RunResult r = RunTamrosk(args);
+    EXPECT_EQ(r.out, exported ? kExport : kList);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
   }
 }
 

@@ -256,8 +256,12 @@ check_eq "real: hosts set-default offers the groups and the hosts" "$targets" \
 	"$(bash_complete "$SCRIPT" "tamrosk hosts set-default ")"
 check_eq "real: hosts subcommands" "$(printf '%s\n' 'reply:add          (добавить новый хост)' \
 	'reply:graph        (дерево групп и хостов)' 'reply:list         (список хостов)' \
-	'reply:remove       (удалить хост)' 'reply:set-default  (установка хоста по-умолчанию)')" \
+	'reply:remove       (удалить хост)' 'reply:set-default  (установка хоста по-умолчанию)' \
+	'reply:show         (переменные хоста, как ansible-inventory --host)')" \
 	"$(bash_complete "$SCRIPT" "tamrosk hosts ")"
+check_eq "real: hosts show offers the hosts" \
+	"$(printf 'reply:%s\n' "a\\ b\\\$\\(touch\\ PWNED\\)\\*\\'\\\"\\\\" db web1 web2)" \
+	"$(bash_complete "$SCRIPT" "tamrosk hosts show " | sort)"
 check_eq "real: hosts graph offers the groups" $'reply:all\nreply:db_main\nreply:dbs\nreply:ungrouped\nreply:web' \
 	"$(bash_complete "$SCRIPT" "tamrosk hosts graph ")"
 # A pattern: readline replaces only the text after the last ":", so that

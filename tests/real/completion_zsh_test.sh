@@ -214,8 +214,13 @@ for how in source fpath; do
 	check_eq "real ($how): hosts subcommands" "$(printf '%s\n' '% tamrosk hosts' \
 		'add          -- добавить новый хост' 'graph        -- дерево групп и хостов' \
 		'list         -- список хостов' 'remove       -- удалить хост' \
-		'set-default  -- установка хоста по-умолчанию')" \
-		"$(zsh_tab "tamrosk hosts " "set-default")"
+		'set-default  -- установка хоста по-умолчанию' \
+		'show         -- переменные хоста, как ansible-inventory --host')" \
+		"$(zsh_tab "tamrosk hosts " "show")"
+	check_eq "real ($how): hosts show offers the hosts" \
+		"$(printf '%s\n' '% tamrosk hosts show' "$evil_quoted  web1" \
+			'db                              web2')" \
+		"$(zsh_tab "tamrosk hosts show " "web2")"
 	check_eq "real ($how): hosts graph offers the groups" \
 		$'% tamrosk hosts graph\nall        db_main    dbs        ungrouped  web' \
 		"$(zsh_tab "tamrosk hosts graph " "web")"
