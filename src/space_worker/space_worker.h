@@ -32,6 +32,9 @@ struct SpaceWorker {
   // --export). Nothing but the JSON goes to standard output, so that it can
   // be piped; a warning goes to standard error.
   utils::Error ListHostsJson(bool exported);
+  // The hosts install --target target would run on, one name a line; a
+  // target that selects none is an error, as ansible-playbook refuses it.
+  utils::Error ListTargetHosts(const std::string& target);
   // With groups, the host becomes a member of each, in the order given.
   utils::Error HostsAdd(const std::string& name, const std::string& host, uint16_t port,
                         const std::string& user, const std::vector<std::string>& groups = {});
@@ -44,7 +47,8 @@ struct SpaceWorker {
   utils::Result<std::string> GetDefaultHost();
 
   // The playbook run on one host. A target, or else the default host, that
-  // names no host at all is refused before anything is printed or started.
+  // names no host at all is refused before anything is printed or started;
+  // so is a run on hosts that lack their variables file.
   utils::Error Install(bool generateOnly, const std::string& target, const std::vector<std::string>& roles);
 };
 
