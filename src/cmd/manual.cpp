@@ -34,13 +34,16 @@ cli::ManualText Manual(std::string date) {
       {"hosts.yml",
        "The inventory: each host's name, SSH address, port and user, and the groups it is a member of; "
        "hosts add --group and hosts remove --group edit the memberships in place; hosts list --json prints "
-       "it as ansible-inventory --list does, from this file alone."},
+       "it as ansible-inventory --list does, from this file alone; hosts list --target PATTERN names the "
+       "hosts that install --target PATTERN would run on, as ansible-playbook -l selects them for the play."},
       {"playbook.yml",
        "The playbook with its single play; role create and role remove keep its list of roles."},
       {"default.host.txt",
        "The name of the host that install applies the space to when --target is not given, without a line "
        "feed; hosts set-default writes it."},
-      {"vars/", "One variables file per host, vars/<host>.vars.yml, which the play loads for that host."},
+      {"vars/",
+       "One variables file per host, vars/<host>.vars.yml, which the play loads for that host; install "
+       "refuses to start ansible-playbook while a host of its target has none."},
       {"roles/", "One directory per role, made by role create and removed by role remove."},
   };
   text.exitStatus = {
@@ -60,6 +63,7 @@ cli::ManualText Manual(std::string date) {
       "tamrosk hosts list --group app",
       "tamrosk hosts graph app",
       "tamrosk hosts list --json",
+      "tamrosk hosts list --target 'app:!app1'",
       "tamrosk install nginx --target web --generate-only",
       "tamrosk install nginx --target app --generate-only",
       "source <(tamrosk completion bash)",

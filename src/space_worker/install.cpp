@@ -84,11 +84,9 @@ utils::Error SpaceWorker::Install(bool generateOnly, const std::string& target,
   // A host without its variables file would fail the play's first task
   // after the run has begun. What the check cannot read (the inventory, the
   // play, the pattern) and a target of no host are ansible-playbook's to
-  // report, as they were before the check.
+  // report, in its words, as they were before the check.
   if (auto hosts = TargetHosts(WorkDir, host)) {
     if (auto err = CheckVarsFiles(WorkDir, *hosts)) return err;
-  } else {
-    Log.Debug("hosts not checked: " + hosts.error().message());
   }
   Log.Debug("ansible command line: [" + joinArgs(command.Args) + "]");
   return utils::RunCommand(command);
