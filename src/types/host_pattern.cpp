@@ -8,8 +8,6 @@
 namespace types {
 namespace {
 
-constexpr uint32_t kAll = 0;
-
 // The text without Python's white space at either end.
 std::string_view strip(std::string_view text) {
   size_t len = 0;
@@ -32,11 +30,18 @@ bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' &&
 // a bare IPv6 address (compressed, or eight groups), or a bracketed one
 // with an optional port.
 bool isOneAddress(std::string_view text) {
+  // A bracketed part (a range, or a subscript at the end) counts as a
+  // group of digits.
   auto ipv6 = [](std::string_view t) {
     if (t.empty()) return false;
     size_t colons = 0;
-    for (char c : t) {
-      if (c == ':') {
+    for (size_t i = 0; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c == '[') {
+        const size_t close = t.find(']', i);
+        if (close == std::string_view::npos) return false;
+        i = close;
+      } else if (c == ':') {
         ++colons;
       } else if (!isHex(c) && c != '.') {
         return false;
@@ -143,9 +148,10 @@ std::optional<Subscript> splitSubscript(std::string& expr) {
 }
 
 // The hosts of a group in the order Ansible walks it: its own, then its
-// children's, level by level (a descendant reached twice counts once).
+// children's, level by level (a descendant reached twice counts once). For
+// all too: a host of a group under another group comes after the hosts of
+// the groups directly under all, wherever it stands in the file.
 std::vector<uint32_t> groupHosts(const AnsibleInventory& inv, uint32_t group) {
-  if (group == kAll) return AnsibleGroupHosts(inv, kAll);
   std::vector<uint32_t> out;
   std::vector<bool> seenGroup(inv.groups.size()), seenHost(inv.hosts.size());
   std::vector<uint32_t> level{group};
