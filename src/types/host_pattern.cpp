@@ -235,13 +235,15 @@ utils::Result<std::vector<uint32_t>> matchTerm(const AnsibleInventory& inv, std:
 
 std::vector<std::string> SplitHostPattern(std::string_view pattern) {
   std::vector<std::string> out;
+  // With a comma, only commas split: "web:!db,db" is the term "web:!db"
+  // (which names nothing) and db.
   if (pattern.find(',') != std::string_view::npos) {
     size_t from = 0;
     while (true) {
       const size_t comma = pattern.find(',', from);
-      const std::string_view part =
-          pattern.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
-      for (std::string& term : SplitHostPattern(part)) out.push_back(std::move(term));
+      const std::string_view part = strip(
+          pattern.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+      if (!part.empty()) out.emplace_back(part);
       if (comma == std::string_view::npos) break;
       from = comma + 1;
     }
@@ -301,6 +303,9 @@ utils::Result<std::vector<bool>> SelectHosts(const AnsibleInventory& inventory, 
 
 utils::Result<std::vector<uint32_t>> SelectPlayHosts(const AnsibleInventory& inventory, std::string_view play,
                                                      std::string_view limit) {
+  // A play without hosts runs nowhere (Ansible refuses it); an empty
+  // pattern would otherwise read as all.
+  if (SplitHostPattern(play).empty()) return std::vector<uint32_t>{};
   auto inPlay = SelectHosts(inventory, play);
   if (!inPlay) return inPlay.error();
   auto inLimit = SelectHosts(inventory, limit);

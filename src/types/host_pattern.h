@@ -14,10 +14,10 @@
 
 namespace types {
 
-// The terms of a pattern as Ansible splits it: at commas when there is one,
-// otherwise at colons and white space, a bracketed part ("web[1:3]") kept
-// whole; each term trimmed, empty ones dropped. A text that is one host
-// address with a port or an IPv6 address stays one term.
+// The terms of a pattern as Ansible splits it: at commas only when there is
+// one, otherwise at colons and white space, a bracketed part ("web[1:3]")
+// kept whole; each term trimmed, empty ones dropped. A text without commas
+// that is one host address with a port or an IPv6 address stays one term.
 std::vector<std::string> SplitHostPattern(std::string_view pattern);
 
 // The hosts pattern selects, as a flag per host of inventory. The unions

@@ -66,9 +66,8 @@ TEST_F(TargetHosts, ListNamesTheSelectedHostsOneALine) {
     std::string target;
     std::string out;
   } cases[] = {
-      {"db", "w03\ndb1\n"},
-      {"web:!w0*,db1", "w10\nw11\nw12\ndb1\n"},
-      {"web[1:2]:&db", "w03\n"},
+      {"db", "w03\ndb1\n"},       {"web,!w0*,db1", "w10\nw11\nw12\ndb1\n"},
+      {"web:!w0*,db1", "db1\n"},  {"web[1:2]:&db", "w03\n"},
       {"!web", "db1\ndefault\n"},
   };
   for (const auto& c : cases) {

@@ -80,7 +80,9 @@ TEST(HostPattern, SelectsWhatAnsiblePlaybookLimitSelects) {
       {"db:&web", "web2"},
       {"&web:db", "web2"},
       {"!db:web", "web1,lb,edge1"},
-      {"web:!db,db", "web1,lb,edge1"},
+      // With a comma only commas split: "web:!db" is one term, of no host.
+      {"web:!db,db", "web2,db1"},
+      {"!db,web", "web1,lb,edge1"},
       {"web:db:!edge:&web", "web1,lb,web2"},
       {"!db", "solo,web1,lb,edge1,db2,10.0.0.1"},
       {"&db", "web2,db1"},
@@ -131,6 +133,7 @@ TEST(HostPattern, ThePlaysHostsBoundTheLimit) {
   EXPECT_EQ(select(inv, "web", "db"), "web2");
   EXPECT_EQ(select(inv, "db:other", "!web"), "db1,10.0.0.1");
   EXPECT_EQ(select(inv, "nosuch", "all"), "");
+  EXPECT_EQ(select(inv, "", "all"), "");
 }
 
 TEST(HostPattern, SplitsAsAnsibleDoes) {
@@ -138,11 +141,17 @@ TEST(HostPattern, SplitsAsAnsibleDoes) {
     const char* pattern;
     std::vector<std::string> terms;
   } cases[] = {
-      {"a,b:c", {"a", "b", "c"}},         {"web[1:3]:db", {"web[1:3]", "db"}},
-      {"a:&b:!c", {"a", "&b", "!c"}},     {"db1:22", {"db1:22"}},
-      {"fe80::1", {"fe80::1"}},           {"2001:db8::10[0]", {"2001:db8::10[0]"}},
-      {"[fe80::1]:22", {"[fe80::1]:22"}}, {"a:b:c:d", {"a", "b", "c", "d"}},
-      {"\u00a0a\u3000", {"a"}},           {" , ", {}},
+      {"a,b:c", {"a", "b:c"}},
+      {" a b , ,c", {"a b", "c"}},
+      {"web[1:3]:db", {"web[1:3]", "db"}},
+      {"a:&b:!c", {"a", "&b", "!c"}},
+      {"db1:22", {"db1:22"}},
+      {"fe80::1", {"fe80::1"}},
+      {"2001:db8::10[0]", {"2001:db8::10[0]"}},
+      {"[fe80::1]:22", {"[fe80::1]:22"}},
+      {"a:b:c:d", {"a", "b", "c", "d"}},
+      {"\u00a0a\u3000", {"a"}},
+      {" , ", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitHostPattern(c.pattern), c.terms) << c.pattern;
 }
