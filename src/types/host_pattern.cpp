@@ -1,7 +1,11 @@
 #include "types/host_pattern.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
+#include <string>
 
 #include "utils/quote.h"
 
@@ -177,6 +181,20 @@ std::vector<uint32_t> groupHosts(const AnsibleInventory& inv, uint32_t group) {
   return out;
 }
 
+// The text as code points, as Python sees a name: "?" in a glob and "." in
+// a regular expression stand for one character, not one byte. A byte that
+// is no UTF-8 stands for itself, in the range Python gives such bytes.
+std::wstring codePoints(std::string_view text) {
+  std::wstring out;
+  size_t i = 0, len = 0;
+  while (i < text.size()) {
+    const int r = utils::DecodeRune(text.substr(i), &len);
+    out.push_back(static_cast<wchar_t>(r >= 0 ? r : 0xDC00 + static_cast<unsigned char>(text[i])));
+    i += len;
+  }
+  return out;
+}
+
 // What one name matcher (glob or regular expression) makes of a term.
 using Matcher = std::function<bool(std::string_view)>;
 
@@ -185,9 +203,10 @@ utils::Result<Matcher> matcherOf(const std::string& expr) {
   // std::regex reports a pattern it cannot compile by throwing; the
   // failure becomes a value here, at the one place that compiles one.
   try {
-    auto re = std::make_shared<const std::regex>(expr.substr(1), std::regex::ECMAScript);
+    auto re = std::make_shared<const std::wregex>(codePoints(expr.substr(1)), std::regex::ECMAScript);
     return Matcher([re](std::string_view name) {
-      return std::regex_search(name.begin(), name.end(), *re, std::regex_constants::match_continuous);
+      const std::wstring text = codePoints(name);
+      return std::regex_search(text.begin(), text.end(), *re, std::regex_constants::match_continuous);
     });
   } catch (const std::regex_error&) {
     return utils::Error("неверное регулярное выражение в шаблоне хостов: " + utils::Quote(expr));
@@ -318,20 +337,10 @@ utils::Result<std::vector<uint32_t>> SelectPlayHosts(const AnsibleInventory& inv
 }
 
 bool GlobMatch(std::string_view glob, std::string_view name) {
-  // Both as code points: "?" is one character, not one byte.
-  auto runes = [](std::string_view text) {
-    std::vector<int> out;
-    size_t i = 0, len = 0;
-    while (i < text.size()) {
-      out.push_back(utils::DecodeRune(text.substr(i), &len));
-      i += len;
-    }
-    return out;
-  };
-  const std::vector<int> g = runes(glob), n = runes(name);
+  const std::wstring g = codePoints(glob), n = codePoints(name);
   // Matches one bracket set at g[gi] against c; sets *next past it, or
   // returns nullopt when the "[" opens no set (it is then a plain "[").
-  auto matchSet = [&](size_t gi, int c, size_t* next) -> std::optional<bool> {
+  auto matchSet = [&](size_t gi, wchar_t c, size_t* next) -> std::optional<bool> {
     size_t j = gi + 1;
     const bool negate = j < g.size() && g[j] == '!';
     if (negate) ++j;

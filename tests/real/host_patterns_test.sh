@@ -97,6 +97,10 @@ check_patterns patterns \
 	'we*' 'we*[1]' 'we*[5]' '*' '*2' 'w?b1' '[ds]*' '~w' '~eb' '~.*2$' '~(' \
 	lb '!lb' 'lb[0]' 'web:!lb' '10.0.0.1' '10.0.0.*' 'db1:22' nosuch 'nosuch[0]' 'solo:!web[7]'
 
+# Names are matched as characters (a Cyrillic letter is two bytes).
+printf 'all:\n  hosts:\n    сервер1:\n    web1:\n' >"$space/hosts.yml"
+check_patterns characters '~с.р' '~[а-я]+1' 'с?рв*' '~web|с'
+
 # On every inventory fixture: all subscripted (the order of all's hosts
 # decides), a glob, a regular expression, and the first names (groups and
 # hosts, as completion offers them) alone, excluded and subscripted. Each

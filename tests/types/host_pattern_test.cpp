@@ -128,6 +128,24 @@ TEST(HostPattern, SelectsWhatAnsiblePlaybookLimitSelects) {
   for (const auto& c : cases) EXPECT_EQ(select(inv, "all", c.pattern), c.hosts) << c.pattern;
 }
 
+// Names are matched as characters, as Python matches them, not as bytes.
+TEST(HostPattern, RegularExpressionsAndGlobsSeeCharacters) {
+  auto doc = yaml::Parse("all:\n  hosts:\n    сервер1:\n    web1:\n");
+  ASSERT_TRUE(doc.ok());
+  auto inv = BuildAnsibleInventory(std::move(*doc));
+  ASSERT_TRUE(inv.ok());
+  const struct {
+    const char* pattern;
+    const char* hosts;
+  } cases[] = {
+      {"~с.р", "сервер1"},
+      {"~[а-я]+1", "сервер1"},
+      {"с?рв*", "сервер1"},
+      {"~web|с", "сервер1,web1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(select(*inv, "all", c.pattern), c.hosts) << c.pattern;
+}
+
 TEST(HostPattern, ThePlaysHostsBoundTheLimit) {
   const AnsibleInventory inv = inventory();
   EXPECT_EQ(select(inv, "web", "db"), "web2");
@@ -163,9 +181,9 @@ TEST(HostPattern, GlobsMatchAsFnmatch) {
     bool match;
   } cases[] = {
       {"w?b", "wёb", true},  // one character, two bytes
-      {"[!a]x", "bx", true}, {"[!a]x", "ax", false}, {"[a-c]1", "b1", true},   {"[]]", "]", true},
-      {"[", "[", true},      {"*", "", true},        {"a*b*c", "aXbYc", true}, {"a*b", "acbd", false},
-      {"web", "Web", false}, {"web", "web1", false},
+      {"[а-я]1", "ж1", true}, {"[!a]x", "bx", true}, {"[!a]x", "ax", false}, {"[a-c]1", "b1", true},
+      {"[]]", "]", true},     {"[", "[", true},      {"*", "", true},        {"a*b*c", "aXbYc", true},
+      {"a*b", "acbd", false}, {"web", "Web", false}, {"web", "web1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.glob, c.name), c.match) << c.glob << " " << c.name;
 }
