@@ -19,6 +19,8 @@ bool jsonFlag = false;
 bool exportFlag = false;
 // The --origin flag of show.
 bool originFlag = false;
+// The --target flag of list.
+std::string targetFlag;
 
 // The groups of --group, in the order given, each once.
 std::vector<std::string> flagGroups() {
@@ -40,8 +42,13 @@ utils::Error hostsListRunE(cli::Command&, const cli::Args&) {
   // The JSON is the whole inventory, as Ansible prints it; a part of it
   // would be a format of its own.
   if (jsonFlag && !groupFlag.empty()) return utils::Error("флаг --group не сочетается с --json");
+  // The target's hosts are bare names for scripts; the fields and the
+  // groups of the other lists would change that format.
+  if (!targetFlag.empty() && (jsonFlag || !groupFlag.empty()))
+    return utils::Error(std::string("флаг --target не сочетается с ") + (jsonFlag ? "--json" : "--group"));
   auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
   if (!worker) return worker.error();
+  if (!targetFlag.empty()) return worker->ListTargetHosts(targetFlag);
   if (jsonFlag) return worker->ListHostsJson(exportFlag);
   return worker->ListHosts(groupFlag);
 }
@@ -112,6 +119,10 @@ std::unique_ptr<cli::Command> newCommandHostsList() {
   cmd->Flags().Bool(
       &exportFlag, "export", 0, false,
       "с --json: переменные групп при группах, у хостов только свои, как ansible-inventory --list --export");
+  cmd->Flags()
+      .String(&targetFlag, "target", 0, "",
+              "только имена хостов, на которых запустился бы install --target с этим шаблоном")
+      .valueCompletion = TargetCompletion;
   return cmd;
 }
 

@@ -36,7 +36,9 @@ cli::ManualText Manual(std::string date) {
        "hosts add --group and hosts remove --group edit the memberships in place; hosts list --json prints "
        "it as ansible-inventory --list does, and hosts show one host's variables as ansible-inventory "
        "--host does, both with the variables of group_vars/ and host_vars/; hosts show --origin names "
-       "the file and line that set each value and the values it overrides."},
+       "the file and line that set each value and the values it overrides; hosts list --target PATTERN names "
+       "the hosts that install --target PATTERN would run on, as ansible-playbook -l selects them for the "
+       "play."},
       {"group_vars/, host_vars/",
        "Variables of groups and hosts beside hosts.yml, read as Ansible reads them: for a name, the first "
        "of NAME, NAME.yml, NAME.yaml, NAME.json, a file or a directory of such files. A file Ansible could "
@@ -46,7 +48,9 @@ cli::ManualText Manual(std::string date) {
       {"default.host.txt",
        "The name of the host that install applies the space to when --target is not given, without a line "
        "feed; hosts set-default writes it."},
-      {"vars/", "One variables file per host, vars/<host>.vars.yml, which the play loads for that host."},
+      {"vars/",
+       "One variables file per host, vars/<host>.vars.yml, which the play loads for that host; install "
+       "refuses to start ansible-playbook while a host of its target has none."},
       {"roles/", "One directory per role, made by role create and removed by role remove."},
   };
   text.exitStatus = {
@@ -68,6 +72,7 @@ cli::ManualText Manual(std::string date) {
       "tamrosk hosts list --json",
       "tamrosk hosts show web",
       "tamrosk hosts show web --origin",
+      "tamrosk hosts list --target 'app:!app1'",
       "tamrosk install nginx --target web --generate-only",
       "tamrosk install nginx --target app --generate-only",
       "source <(tamrosk completion bash)",

@@ -7,6 +7,7 @@
 #include "space_worker/host_limit.h"
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
+#include "space_worker/target_hosts.h"
 #include "utils/console.h"
 #include "utils/process.h"
 #include "utils/shell_quote.h"
@@ -79,6 +80,13 @@ utils::Error SpaceWorker::Install(bool generateOnly, const std::string& target,
     // passes exactly these arguments and runs nothing else.
     utils::WriteStdout(utils::ShellCommandLine(command.Args) + "\n");
     return {};
+  }
+  // A host without its variables file would fail the play's first task
+  // after the run has begun. What the check cannot read (the inventory, the
+  // play, the pattern) and a target of no host are ansible-playbook's to
+  // report, in its words, as they were before the check.
+  if (auto hosts = TargetHosts(WorkDir, host)) {
+    if (auto err = CheckVarsFiles(WorkDir, *hosts)) return err;
   }
   Log.Debug("ansible command line: [" + joinArgs(command.Args) + "]");
   return utils::RunCommand(command);

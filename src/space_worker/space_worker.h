@@ -36,6 +36,9 @@ struct SpaceWorker {
   // with origin where each comes from and what it overrides; a name that
   // is no host of the inventory is an error.
   utils::Error ShowHost(const std::string& name, bool origin = false);
+  // The hosts install --target target would run on, one name a line; a
+  // target that selects none is an error, as ansible-playbook refuses it.
+  utils::Error ListTargetHosts(const std::string& target);
   // With groups, the host becomes a member of each, in the order given.
   utils::Error HostsAdd(const std::string& name, const std::string& host, uint16_t port,
                         const std::string& user, const std::vector<std::string>& groups = {});
@@ -48,7 +51,8 @@ struct SpaceWorker {
   utils::Result<std::string> GetDefaultHost();
 
   // The playbook run on one host. A target, or else the default host, that
-  // names no host at all is refused before anything is printed or started.
+  // names no host at all is refused before anything is printed or started;
+  // so is a run on hosts that lack their variables file.
   utils::Error Install(bool generateOnly, const std::string& target, const std::vector<std::string>& roles);
 };
 

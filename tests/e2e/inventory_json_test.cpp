@@ -113,12 +113,14 @@ const std::string kListUsage =
     "Usage:\n  tamrosk hosts list [flags]\n\n"
     "Aliases:\n  list, ls\n\n"
     "Flags:\n"
-    "      --export         с --json: переменные групп при группах, у хостов только свои, как "
+    "      --export          с --json: переменные групп при группах, у хостов только свои, как "
     "ansible-inventory "
     "--list --export\n"
-    "      --group string   только хосты группы (с её подгруппами)\n"
-    "  -h, --help           help for list\n"
-    "      --json           вывести инвентарь в JSON, как ansible-inventory --list\n\n"
+    "      --group string    только хосты группы (с её подгруппами)\n"
+    "  -h, --help            help for list\n"
+    "      --json            вывести инвентарь в JSON, как ansible-inventory --list\n"
+    "      --target string   только имена хостов, на которых запустился бы install --target с этим "
+    "шаблоном\n\n"
     "Global Flags:\n"
     "      --verbose uint8    verbose mode (0-3) (default 1)\n"
     "      --workdir string   рабочая директория (default \".\")\n";
@@ -207,6 +209,7 @@ TEST_F(InventoryJson, HelpAndCompletionListTheFlags) {
       "--group\tтолько хосты группы (с её подгруппами)\n"
       "--help\thelp for list\n"
       "--json\tвывести инвентарь в JSON, как ansible-inventory --list\n"
+      "--target\tтолько имена хостов, на которых запустился бы install --target с этим шаблоном\n"
       ":4\n");
   EXPECT_EQ(r.status, 0);
 }

@@ -101,6 +101,8 @@ TEST(Providers, TargetsForInstallTargetAndSetDefault) {
       {{"__complete", "install", "--target", "fe80::"}, "fe80::1\nfe80::2\n:4\n", 0},
       {{"__complete", "install", "--target", "web,fe80::"}, "web,fe80::1\nweb,fe80::2\n:4\n", 0},
       {{"__complete", "install", "--target", "web,!fe80::"}, "web,!fe80::1\nweb,!fe80::2\n:4\n", 0},
+      {{"__complete", "hosts", "list", "--target", ""}, all, 0},
+      {{"__complete", "hosts", "list", "--target", "web:!d"}, "web:!db\nweb:!db1\nweb:!dbs2\n:4\n", 0},
       {{"__complete", "hosts", "set-default", ""}, all, 0},
       {{"__complete", "hosts", "set-default", "web1"}, "web10\n:4\n", 0},
       {{"__complete", "hosts", "set-default", "db:u"}, "db:ungrouped\n:4\n", 0},
