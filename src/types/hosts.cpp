@@ -47,7 +47,7 @@ void decodeConfig(yaml::Decoder& d, const yaml::Node* root, tUngrouped* out) {
 
 // Reads what every record of doc needs: the model's table, strictly, and
 // the walk of the groups with its index.
-utils::Error readParts(const yaml::Document& doc, GroupWalker& walk, HostIndex& index,
+utils::Error readParts(const yaml::Document& doc, GroupWalker& walk, DefinitionIndex& index,
                        tUngrouped* ungrouped) {
   yaml::Decoder d(yaml::Decoder::BudgetFor(doc));
   decodeConfig(d, doc.root, ungrouped);
@@ -59,7 +59,8 @@ utils::Error readParts(const yaml::Document& doc, GroupWalker& walk, HostIndex& 
 
 // The record of a document: the model's table and the hosts of the groups.
 // walk and index keep the walk of the groups.
-utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc, GroupWalker& walk, HostIndex& index) {
+utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc, GroupWalker& walk,
+                                           DefinitionIndex& index) {
   tHostsConfig config;
   if (utils::Error err = readParts(doc, walk, index, &config.Ungrouped)) return err;
   config.Grouped = groupedHosts(walk, index, yaml::Decoder::BudgetFor(doc));
@@ -90,7 +91,7 @@ namespace {
 // if it has one.
 std::optional<THostProps> readFields(const HostsSource& source, std::string_view name) {
   yaml::Decoder d(yaml::Decoder::BudgetFor(*source.doc));
-  if (const HostIndex::Host* host = source.index.Find(name)) return hostFields(d, source.index, *host);
+  if (const DefinitionIndex::Host* host = source.index.Find(name)) return hostFields(d, source.index, *host);
   const GroupWalker& walk = source.walk;
   std::optional<THostProps> out;
   if (walk.modelTable == nullptr) return out;
@@ -148,7 +149,7 @@ SpliceJudge ansibleJudge(const tHostsConfig& config, TEditScope scope,
   // lookups.
   if (scope.regrouped.empty()) {
     auto grouped = config.Grouped.begin();
-    for (const HostIndex::Host& host : source->index.hosts) {
+    for (const DefinitionIndex::Host& host : source->index.hosts) {
       while (grouped != config.Grouped.end() && grouped->first < host.name) ++grouped;
       const bool kept = (grouped != config.Grouped.end() && grouped->first == host.name) ||
                         config.Ungrouped.Hosts.count(std::string(host.name));

@@ -51,7 +51,7 @@ class HostsSplice {
       read = &*own;
     }
     const GroupWalker& walker = read->walk;
-    const HostIndex& index = read->index;
+    const DefinitionIndex& index = read->index;
     if (walker.defs.empty() && config_.Grouped.empty()) return {};
     yaml::Decoder d(yaml::Decoder::BudgetFor(doc_));  // lenient, as the record's read
     // Entries that Ansible never reads (an equal key later overrides them)
@@ -80,7 +80,7 @@ class HostsSplice {
       }
     }
     for (const auto& [name, host] : config_.Grouped) {
-      const HostIndex::Host* was = index.Find(name);
+      const DefinitionIndex::Host* was = index.Find(name);
       if (was == nullptr)
         return utils::Error("yaml: хоста " + utils::Quote(name) +
                             " нет ни в одной группе hosts.yml, он добавляется в ungrouped");

@@ -33,7 +33,7 @@ std::optional<std::string_view> hostKey(const yaml::Node* key, std::deque<std::s
   return std::string_view(store.emplace_back(std::move(name)));
 }
 
-void indexHosts(const GroupWalker& walker, HostIndex* out) {
+void indexHosts(const GroupWalker& walker, DefinitionIndex* out) {
   if (walker.defs.empty()) return;
   // Every definition in the order Ansible reads them, then by name.
   struct Read {
@@ -95,25 +95,26 @@ unsigned placeFields(yaml::Decoder& d, const Place& place, THostProps* out) {
 
 // A host's fields as Ansible ends up with them: each as the last
 // definition that sets it has it.
-THostProps hostFields(yaml::Decoder& d, const HostIndex& index, const HostIndex::Host& host) {
+THostProps hostFields(yaml::Decoder& d, const DefinitionIndex& index, const DefinitionIndex::Host& host) {
   THostProps props, one;
   for (const Place& place : index.PlacesOf(host)) SetFields(&props, one, placeFields(d, place, &one));
   return props;
 }
 
 // The group of a host's first definition, "ungrouped" for the model's table.
-std::string_view firstGroup(const GroupWalker& walker, const HostIndex& index, const HostIndex::Host& host) {
+std::string_view firstGroup(const GroupWalker& walker, const DefinitionIndex& index,
+                            const DefinitionIndex::Host& host) {
   const Place& first = index.places[host.first];
   return first.def != kModelDef ? walker.defs[first.def].group : kUngrouped;
 }
 
 // The hosts with a definition outside the model's table, as the record
 // holds them. Its decoder's problems are not the model's: dropped.
-std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const HostIndex& index,
+std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const DefinitionIndex& index,
                                                  size_t budget) {
   std::map<std::string, TGroupedHost> out;
   yaml::Decoder d(budget);
-  for (const HostIndex::Host& host : index.hosts) {
+  for (const DefinitionIndex::Host& host : index.hosts) {
     out.emplace_hint(out.end(), std::string(host.name),
                      TGroupedHost{hostFields(d, index, host), std::string(firstGroup(walker, index, host))});
   }

@@ -191,8 +191,10 @@ struct Place {
 // order, as the record's tables keep names), with every definition Ansible
 // reads of it in the order it reads them, the model's own entry among them
 // where that table stands. Built once per walk; nothing in it is copied
-// from the document.
-struct HostIndex {
+// from the document. It answers where a key's entries stand, for the
+// splices; which hosts Ansible has, and by what names, only the model
+// answers (FindAnsibleHost).
+struct DefinitionIndex {
   struct Host {
     std::string_view name;
     uint32_t first;  // its places
@@ -209,7 +211,7 @@ struct HostIndex {
   std::span<const Place> PlacesOf(const Host& h) const { return {places.data() + h.first, h.count}; }
 };
 
-void indexHosts(const GroupWalker& walker, HostIndex* out);
+void indexHosts(const GroupWalker& walker, DefinitionIndex* out);
 
 // The fields of a host that one place sets, into out, which is cleared
 // first; returns the set of them. Fields are read leniently: variables of
@@ -219,14 +221,15 @@ unsigned placeFields(yaml::Decoder& d, const Place& place, THostProps* out);
 
 // A host's fields as Ansible ends up with them: each as the last
 // definition that sets it has it.
-THostProps hostFields(yaml::Decoder& d, const HostIndex& index, const HostIndex::Host& host);
+THostProps hostFields(yaml::Decoder& d, const DefinitionIndex& index, const DefinitionIndex::Host& host);
 
 // The group of a host's first definition, "ungrouped" for the model's table.
-std::string_view firstGroup(const GroupWalker& walker, const HostIndex& index, const HostIndex::Host& host);
+std::string_view firstGroup(const GroupWalker& walker, const DefinitionIndex& index,
+                            const DefinitionIndex::Host& host);
 
 // The hosts with a definition outside the model's table, as the record
 // holds them. Its decoder's problems are not the model's: dropped.
-std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const HostIndex& index,
+std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const DefinitionIndex& index,
                                                  size_t budget);
 // Where a host's definition stands, with the group of its table, in the
 // order Ansible reads them; the model's table as the group "ungrouped".
@@ -246,10 +249,10 @@ struct HostsSource {
   explicit HostsSource(std::shared_ptr<const yaml::Document> read) : doc(std::move(read)) {}
 
   std::shared_ptr<const yaml::Document> doc;
-  GroupWalker walk;      // of doc's groups, done once for every question of the record
-  HostIndex index;       // of walk
-  TInventory view;       // Ansible's view of doc, which every edit is judged by
-  utils::Error refusal;  // why Ansible refuses doc, where it does; view is empty then
+  GroupWalker walk;       // of doc's groups, done once for every question of the record
+  DefinitionIndex index;  // of walk
+  TInventory view;        // Ansible's view of doc, which every edit is judged by
+  utils::Error refusal;   // why Ansible refuses doc, where it does; view is empty then
 };
 
 }  // namespace types
