@@ -15,6 +15,7 @@
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
 #include "types/ansible_json.h"
+#include "types/connection.h"
 #include "types/host_names.h"
 #include "types/implicit_groups.h"
 #include "types/inventory_view.h"
@@ -113,6 +114,11 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
     members = types::GroupMembers(*inventory, group, &found);
     if (!found) return utils::Error("Группы " + utils::Quote(group) + " нет в hosts.yml");
   }
+  // The address, port and user shown are those Ansible connects with, from
+  // group_vars/ and host_vars/ too: the files Ansible's own listing reads.
+  const types::AnsibleInventory& ansible = *inventory->ansible;
+  auto files = types::ReadInventoryVarsFiles(WorkDir, ansible, types::VarsReach::List);
+  if (!files) return files.error();
   Log.Trace("try read default.host.txt");
   auto defaultHost = utils::ReadStringFile(utils::JoinPath(WorkDir, kDefaultHostFile));
   if (!defaultHost) return defaultHost.error();
@@ -124,12 +130,15 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
   if (!group.empty())
     keep = [&](std::string_view name) { return std::binary_search(members.begin(), members.end(), name); };
   types::ForEachInventoryHost(*inventory, keep, [&](const types::TInventoryHost& h) {
+    const std::vector<types::AnsibleVarSource> sources =
+        types::AnsibleHostVarSources(ansible, types::FindAnsibleHost(ansible, h.Name), &*files);
+    const types::THostProps used = types::ConnectionOf(h.Name, types::ResolveConnectionNames(sources));
     for (std::string_view part : {std::string_view(" - "), h.Name, std::string_view(" ["),
-                                  std::string_view(h.Props->Host), std::string_view(":")})
+                                  std::string_view(used.Host), std::string_view(":")})
       text += part;
-    text += std::to_string(h.Props->Port);
+    text += std::to_string(used.Port);
     text += "] (";
-    text += h.Props->User;
+    text += used.User;
     text += ")";
     if (h.Group != types::kUngroupedGroup) {
       text += " @";

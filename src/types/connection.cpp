@@ -1,0 +1,63 @@
+#include "types/connection.h"
+
+#include <charconv>
+#include <string>
+
+#include "types/ansible_values.h"
+#include "yaml/decoder.h"
+
+namespace types {
+namespace {
+
+constexpr std::array<std::string_view, 3> kOlder = {kOlderHostVar, kOlderPortVar, kOlderUserVar};
+constexpr std::array<std::string_view, 3> kNewer = {kHostVar, kPortVar, kUserVar};
+
+// The text Ansible makes of a scalar value; a collection gives none.
+std::string valueText(const yaml::Node* value) {
+  const yaml::Node* v = value->Target();
+  return v->IsScalar() ? AnsibleName(*v) : std::string();
+}
+
+}  // namespace
+
+TConnectionNames ResolveConnectionNames(std::span<const AnsibleVarSource> sources) {
+  TConnectionNames out;
+  for (const AnsibleVarSource& s : sources) {
+    const bool null = yaml::Decoder::IsNull(s.var.value->Target());
+    for (size_t i = 0; i < 3; ++i) {
+      if (s.var.name == kOlder[i]) {
+        out.older[i] = null ? nullptr : &s;
+        out.olderNulled[i] = null;
+      } else if (s.var.name == kNewer[i]) {
+        out.newer[i] = null ? nullptr : &s;
+      }
+    }
+  }
+  return out;
+}
+
+THostProps ConnectionOf(std::string_view name, const TConnectionNames& names) {
+  THostProps out;
+  out.Host = std::string(name);
+  for (size_t i = 0; i < 3; ++i) {
+    const AnsibleVarSource* s = names.Effective(i);
+    if (s == nullptr) continue;
+    if (s == names.older[i]) out.Older |= kConnectionFields[i];
+    std::string text = valueText(s->var.value);
+    if (i == 0) {
+      out.Host = std::move(text);
+    } else if (i == 1) {
+      // A port that is no number of the range shows as none: ssh refuses it.
+      unsigned port = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+      out.Port = ec == std::errc() && end == text.data() + text.size() && port <= 65535
+                     ? static_cast<uint16_t>(port)
+                     : 0;
+    } else {
+      out.User = std::move(text);
+    }
+  }
+  return out;
+}
+
+}  // namespace types
