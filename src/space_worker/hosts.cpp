@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,48 @@ utils::Error checkOwnKey(const types::tHostsConfig& config, const std::string& n
   return utils::Error("Хост " + utils::Quote(name) +
                       " задан в hosts.yml не своим ключом (диапазоном, с портом в имени или текстом вместо "
                       "таблицы hosts), и изменить его отдельно нельзя: поправьте этот ключ в hosts.yml");
+}
+
+// Under which names host name's address, port and user go so that Ansible
+// connects with them (see PlanConnectionNames), with the host in the
+// groups it joins (in ungrouped when new and joining none). The question is
+// asked of the inventory with the host put where the edit puts it, since
+// its groups' variables decide; a file that cannot be read is left to the
+// edit, which refuses it with its own message.
+utils::Result<unsigned> connectionNames(const std::string& workDir, const std::string& name,
+                                        const std::vector<std::string>& groups) {
+  auto read = types::ReadInventory(workDir);
+  if (!read) return 0U;
+  types::AnsibleInventory inv = *read->ansible;
+  uint32_t h = types::FindAnsibleHost(inv, name);
+  if (h == UINT32_MAX) {
+    h = static_cast<uint32_t>(inv.hosts.size());
+    inv.hosts.emplace_back().name = name;
+    if (groups.empty()) inv.hosts[h].groups.push_back(1);  // ungrouped
+  }
+  for (const std::string& g : groups) {
+    int at = types::FindAnsibleGroup(inv, g);
+    if (at < 0) {
+      // A group the edit makes stands under all.
+      at = static_cast<int>(inv.groups.size());
+      types::AnsibleGroup& made = inv.groups.emplace_back();
+      made.name = g;
+      made.parents.push_back(0);
+      made.depth = 1;
+    }
+    auto& own = inv.hosts[h].groups;
+    if (std::find(own.begin(), own.end(), static_cast<uint32_t>(at)) == own.end())
+      own.push_back(static_cast<uint32_t>(at));
+  }
+  auto files = types::ReadInventoryVarsFiles(workDir, inv, types::VarsReach::Host, h);
+  if (!files) return files.error();
+  const std::vector<types::AnsibleVarSource> sources = types::AnsibleHostVarSources(inv, h, &*files);
+  // host_vars/ comes last, after the host's own definitions in hosts.yml.
+  auto above = std::find_if(sources.begin(), sources.end(), [](const types::AnsibleVarSource& s) {
+    return s.onHost && s.file != "hosts.yml";
+  });
+  const auto upTo = static_cast<size_t>(above - sources.begin());
+  return types::PlanConnectionNames(name, std::span(sources).first(upTo), std::span(sources).subspan(upTo));
 }
 
 }  // namespace
@@ -194,7 +237,9 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
   };
   // Into ungrouped alone is the inventory's own table, as without groups.
   const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == types::kUngroupedGroup);
-  const types::THostProps props{host, port, user, kInterpreter};
+  auto older = connectionNames(WorkDir, name, inGroups ? groups : std::vector<std::string>{});
+  if (!older) return older.error();
+  const types::THostProps props{host, port, user, kInterpreter, *older};
   auto lock = rewriteHosts(
       Log, WorkDir,
       [&](types::tHostsConfig& config, std::optional<types::TGroupChange>& change) -> utils::Error {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "types/ansible_values.h"
+#include "utils/quote.h"
 #include "yaml/decoder.h"
 
 namespace types {
@@ -58,6 +59,30 @@ THostProps ConnectionOf(std::string_view name, const TConnectionNames& names) {
     }
   }
   return out;
+}
+
+utils::Result<unsigned> PlanConnectionNames(std::string_view host, std::span<const AnsibleVarSource> upTo,
+                                            std::span<const AnsibleVarSource> above) {
+  static constexpr std::array<std::string_view, 3> kWhat = {"адрес", "порт", "пользователя"};
+  const TConnectionNames below = ResolveConnectionNames(upTo);
+  const TConnectionNames over = ResolveConnectionNames(above);
+  auto overriding = [&](size_t i, const AnsibleVarSource& s, std::string_view var) {
+    const int line = s.var.key != nullptr ? s.var.key->line : 0;
+    return utils::Error("Ansible не возьмёт " + std::string(kWhat[i]) + " хоста " + utils::Quote(host) +
+                        " из hosts.yml: его перекрывает переменная " + std::string(var) + " в " + s.file +
+                        (line > 0 ? ":" + std::to_string(line) : std::string()) +
+                        "; поправьте или уберите её там");
+  };
+  unsigned older = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    // host_vars/ comes after hosts.yml: a non-null older name there wins
+    // over both names written in hosts.yml, and a null one unsets both.
+    if (over.older[i] != nullptr) return overriding(i, *over.older[i], kOlder[i]);
+    const bool useOlder = !over.olderNulled[i] && below.older[i] != nullptr;
+    if (!useOlder && over.newer[i] != nullptr) return overriding(i, *over.newer[i], kNewer[i]);
+    if (useOlder) older |= kConnectionFields[i];
+  }
+  return older;
 }
 
 }  // namespace types

@@ -14,6 +14,7 @@
 #include "types/ansible_json.h"
 #include "types/host_record.h"
 #include "types/hosts.h"
+#include "utils/error.h"
 
 namespace types {
 
@@ -40,5 +41,17 @@ inline constexpr std::array<unsigned, 3> kConnectionFields = {kFieldHost, kField
 // where none is set (ssh's own default then). Older tells which fields come
 // from an older name. The interpreter is left empty.
 THostProps ConnectionOf(std::string_view name, const TConnectionNames& names);
+
+// Under which names (a set of kFieldHost, kFieldPort, kFieldUser: the
+// older ones) the host named host must hold the address, port and user in
+// its own definitions in hosts.yml for Ansible to connect with them, given
+// its sources in precedence order: those up to and including its own
+// definitions (upTo, whose own values are the ones to be replaced), then
+// those of host_vars/ (above), which win over hosts.yml. The older name is
+// taken where the host's variables use it, since it wins at any level. A
+// field that host_vars/ sets so that no value in hosts.yml can take effect
+// is an error naming the variable and its file.
+utils::Result<unsigned> PlanConnectionNames(std::string_view host, std::span<const AnsibleVarSource> upTo,
+                                            std::span<const AnsibleVarSource> above);
 
 }  // namespace types
