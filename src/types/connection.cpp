@@ -13,10 +13,10 @@ namespace {
 constexpr std::array<std::string_view, 3> kOlder = {kOlderHostVar, kOlderPortVar, kOlderUserVar};
 constexpr std::array<std::string_view, 3> kNewer = {kHostVar, kPortVar, kUserVar};
 
-// The text Ansible makes of a scalar value; a collection gives none.
+// The text Ansible makes of a scalar value; null and a collection give none.
 std::string valueText(const yaml::Node* value) {
   const yaml::Node* v = value->Target();
-  return v->IsScalar() ? AnsibleName(*v) : std::string();
+  return v->IsScalar() && !yaml::Decoder::IsNull(v) ? AnsibleName(*v) : std::string();
 }
 
 }  // namespace
@@ -27,8 +27,11 @@ TConnectionNames ResolveConnectionNames(std::span<const AnsibleVarSource> source
     const bool null = yaml::Decoder::IsNull(s.var.value->Target());
     for (size_t i = 0; i < 3; ++i) {
       if (s.var.name == kOlder[i]) {
-        out.older[i] = null ? nullptr : &s;
-        out.olderNulled[i] = null;
+        // A null user still wins, as no user (ssh's own); a null address or
+        // port is no value.
+        const bool unset = null && i != 2;
+        out.older[i] = unset ? nullptr : &s;
+        out.olderNulled[i] = unset;
       } else if (s.var.name == kNewer[i]) {
         out.newer[i] = null ? nullptr : &s;
       }

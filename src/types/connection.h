@@ -19,9 +19,11 @@
 namespace types {
 
 // Of sources in precedence order, what each field's two names end with:
-// index 0 the address, 1 the port, 2 the user. An older name whose last
-// value is null counts as unset (olderNulled tells it was written); an
-// empty text is a value. A newer name set to null counts as unset too.
+// index 0 the address, 1 the port, 2 the user. An older address or port
+// whose last value is null counts as unset (olderNulled tells it was
+// written), while a null older user wins as no user at all, ssh's own, as
+// Ansible has it; an empty text is a value. A newer name set to null
+// counts as unset.
 struct TConnectionNames {
   std::array<const AnsibleVarSource*, 3> older{};
   std::array<bool, 3> olderNulled{};

@@ -55,10 +55,11 @@ void HostFieldsReader::Add(yaml::Decoder& d, const yaml::Node* definition) {
   if (n == nullptr || yaml::Decoder::IsNull(n) || !d.ExpectMapping(n, "types.THostProps")) return;
   d.ForEachPair(n, [&](const yaml::Node* key, const yaml::Node* value) {
     std::string_view k = KeyName(key);
-    // An older name set to null counts as not set at all, so that the
-    // newer name's value is used; an empty text is a value.
+    // An older address or port set to null counts as not set at all, so
+    // that the newer name's value is used; a null older user is no user
+    // (ssh's own), and wins as any value; an empty text is a value.
     auto older = [&](unsigned field) {
-      if (yaml::Decoder::IsNull(value)) {
+      if (yaml::Decoder::IsNull(value) && field != kFieldUser) {
         olderHeld_ &= ~field;
         return false;
       }
@@ -82,7 +83,9 @@ void HostFieldsReader::Add(yaml::Decoder& d, const yaml::Node* definition) {
     } else if (k == kOlderPortVar) {
       if (older(kFieldPort)) d.Uint16(value, &older_.Port);
     } else if (k == kOlderUserVar) {
-      if (older(kFieldUser)) d.Text(value, &older_.User);
+      if (!older(kFieldUser)) return;
+      older_.User.clear();
+      if (!yaml::Decoder::IsNull(value)) d.Text(value, &older_.User);
     }
   });
 }
