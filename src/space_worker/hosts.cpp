@@ -101,14 +101,23 @@ utils::Error checkOwnKey(const types::tHostsConfig& config, const std::string& n
                       "таблицы hosts), и изменить его отдельно нельзя: поправьте этот ключ в hosts.yml");
 }
 
+// A whole-file vault needs a password the tool does not have: the address,
+// port and user are told without what such a file may set, and it says so.
+void warnVaulted(const utils::Logger& log, const types::InventoryVarsFiles& files) {
+  for (const std::string& path : files.vaulted)
+    log.Warn("Файл " + path +
+             " зашифрован Ansible Vault, и без пароля его переменные не учтены: если он задаёт адрес, порт "
+             "или пользователя, Ansible возьмёт их оттуда");
+}
+
 // Under which names host name's address, port and user go so that Ansible
 // connects with them (see PlanConnectionNames), with the host in the
 // groups it joins (in ungrouped when new and joining none). The question is
 // asked of the inventory with the host put where the edit puts it, since
 // its groups' variables decide; a file that cannot be read is left to the
 // edit, which refuses it with its own message.
-utils::Result<unsigned> connectionNames(const std::string& workDir, const std::string& name,
-                                        const std::vector<std::string>& groups) {
+utils::Result<unsigned> connectionNames(const utils::Logger& log, const std::string& workDir,
+                                        const std::string& name, const std::vector<std::string>& groups) {
   auto read = types::ReadInventory(workDir);
   if (!read) return 0U;
   types::AnsibleInventory inv = *read->ansible;
@@ -132,8 +141,9 @@ utils::Result<unsigned> connectionNames(const std::string& workDir, const std::s
     if (std::find(own.begin(), own.end(), static_cast<uint32_t>(at)) == own.end())
       own.push_back(static_cast<uint32_t>(at));
   }
-  auto files = types::ReadInventoryVarsFiles(workDir, inv, types::VarsReach::Host, h);
+  auto files = types::ReadInventoryVarsFiles(workDir, inv, types::VarsReach::Host, h, true);
   if (!files) return files.error();
+  warnVaulted(log, *files);
   const std::vector<types::AnsibleVarSource> sources = types::AnsibleHostVarSources(inv, h, &*files);
   // host_vars/ comes last, after the host's own definitions in hosts.yml.
   auto above = std::find_if(sources.begin(), sources.end(), [](const types::AnsibleVarSource& s) {
@@ -160,8 +170,9 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
   // The address, port and user shown are those Ansible connects with, from
   // group_vars/ and host_vars/ too: the files Ansible's own listing reads.
   const types::AnsibleInventory& ansible = *inventory->ansible;
-  auto files = types::ReadInventoryVarsFiles(WorkDir, ansible, types::VarsReach::List);
+  auto files = types::ReadInventoryVarsFiles(WorkDir, ansible, types::VarsReach::List, 0, true);
   if (!files) return files.error();
+  warnVaulted(Log, *files);
   Log.Trace("try read default.host.txt");
   auto defaultHost = utils::ReadStringFile(utils::JoinPath(WorkDir, kDefaultHostFile));
   if (!defaultHost) return defaultHost.error();
@@ -237,7 +248,7 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
   };
   // Into ungrouped alone is the inventory's own table, as without groups.
   const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == types::kUngroupedGroup);
-  auto older = connectionNames(WorkDir, name, inGroups ? groups : std::vector<std::string>{});
+  auto older = connectionNames(Log, WorkDir, name, inGroups ? groups : std::vector<std::string>{});
   if (!older) return older.error();
   const types::THostProps props{host, port, user, kInterpreter, *older};
   auto lock = rewriteHosts(

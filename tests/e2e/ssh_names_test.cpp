@@ -129,4 +129,32 @@ TEST(SshNames, AddWritesTheNameThatTakesEffectOrRefuses) {
   }
 }
 
+// A whole-file vault cannot be read without its password: hosts list and
+// hosts add go on without it and say so, where --json fails as Ansible does.
+TEST(SshNames, AVaultIsPassedOverWithAWarning) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "group_vars").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "group_vars/all").c_str(), 0755), 0);
+  WriteFile(dir / "hosts.yml", "ungrouped:\n  hosts:\n    h0:\n");
+  WriteFile(dir / "playbook.yml", "");
+  WriteFile(dir / "default.host.txt", "h0");
+  WriteFile(dir / "group_vars/all/conn.yml", "ansible_ssh_user: old\n");
+  WriteFile(dir / "group_vars/all/vault.yml", "$ANSIBLE_VAULT;1.1;AES256\n6162\n");
+  const std::string warning =
+      "[warning] Файл group_vars/all/vault.yml зашифрован Ansible Vault, и без пароля его переменные не "
+      "учтены: если он задаёт адрес, порт или пользователя, Ansible возьмёт их оттуда\n";
+  auto r = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, warning + "Хосты:\n - h0 [h0:0] (old) *\n");
+  r = RunTamrosk({"hosts", "add", "h1", "10.0.0.9", "deploy"}, InDir(dir.path()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, warning + "[info] Новый хост добавлен\n");
+  EXPECT_EQ(ReadFile(dir / "hosts.yml"),
+            "ungrouped:\n  hosts:\n    h0:\n    h1:\n      ansible_host: 10.0.0.9\n      ansible_port: 22\n"
+            "      ansible_ssh_user: deploy\n      ansible_python_interpreter: /usr/bin/python3\n");
+  r = RunTamrosk({"hosts", "list", "--json"}, InDir(dir.path()));
+  EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace
