@@ -63,11 +63,12 @@ used() {
 
 # listed HOST: what `hosts list` shows for HOST, in the form of used.
 listed() {
-	local line rest
+	local line rest user
 	while IFS= read -r line; do
 		if [[ $line == " - $1 ["* ]]; then
 			rest=${line#" - $1 ["}
-			printf '%s (%s)' "${rest%%] (*}" "$(sed 's/^.*\] (\(.*\)).*$/\1/' <<<"$rest")"
+			user=${rest#*"] ("}
+			printf '%s (%s)' "${rest%%"] ("*}" "${user%")"*}"
 			return
 		fi
 	done < <("$tamrosk" hosts list)
