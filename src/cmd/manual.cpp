@@ -38,11 +38,15 @@ cli::ManualText Manual(std::string date) {
        "--host does, both with the variables of group_vars/ and host_vars/; hosts show --origin names "
        "the file and line that set each value and the values it overrides; hosts list --target PATTERN names "
        "the hosts that install --target PATTERN would run on, as ansible-playbook -l selects them for the "
-       "play."},
+       "play. hosts list shows the address, port and user Ansible connects with, from every source, the "
+       "older names ansible_ssh_host, ansible_ssh_port and ansible_ssh_user winning over the newer ones; "
+       "hosts add writes each under the name that takes effect, or refuses naming the variable of "
+       "host_vars/ that would override it."},
       {"group_vars/, host_vars/",
        "Variables of groups and hosts beside hosts.yml, read as Ansible reads them: for a name, the first "
        "of NAME, NAME.yml, NAME.yaml, NAME.json, a file or a directory of such files. A file Ansible could "
-       "not use, or a vault file without its password, fails the commands that read it."},
+       "not use, or a vault file without its password, fails the commands that read it; hosts list and "
+       "hosts add pass over a vault file with a warning."},
       {"playbook.yml",
        "The playbook with its single play; role create and role remove keep its list of roles."},
       {"default.host.txt",

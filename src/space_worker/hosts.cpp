@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "space_worker/names.h"
 #include "space_worker/space_worker.h"
 #include "types/ansible_json.h"
+#include "types/connection.h"
 #include "types/host_names.h"
 #include "types/implicit_groups.h"
 #include "types/inventory_view.h"
@@ -99,6 +101,58 @@ utils::Error checkOwnKey(const types::tHostsConfig& config, const std::string& n
                       "таблицы hosts), и изменить его отдельно нельзя: поправьте этот ключ в hosts.yml");
 }
 
+// A whole-file vault needs a password the tool does not have: the address,
+// port and user are told without what such a file may set, and it says so.
+void warnVaulted(const utils::Logger& log, const types::InventoryVarsFiles& files) {
+  for (const std::string& path : files.vaulted)
+    log.Warn("Файл " + path +
+             " зашифрован Ansible Vault, и без пароля его переменные не учтены: если он задаёт адрес, порт "
+             "или пользователя, Ansible возьмёт их оттуда");
+}
+
+// Under which names host name's address, port and user go so that Ansible
+// connects with them (see PlanConnectionNames), with the host in the
+// groups it joins (in ungrouped when new and joining none). The question is
+// asked of the inventory with the host put where the edit puts it, since
+// its groups' variables decide; a file that cannot be read is left to the
+// edit, which refuses it with its own message.
+utils::Result<unsigned> connectionNames(const utils::Logger& log, const std::string& workDir,
+                                        const std::string& name, const std::vector<std::string>& groups) {
+  auto read = types::ReadInventory(workDir);
+  if (!read) return 0U;
+  types::AnsibleInventory inv = *read->ansible;
+  uint32_t h = types::FindAnsibleHost(inv, name);
+  if (h == UINT32_MAX) {
+    h = static_cast<uint32_t>(inv.hosts.size());
+    inv.hosts.emplace_back().name = name;
+    if (groups.empty()) inv.hosts[h].groups.push_back(1);  // ungrouped
+  }
+  for (const std::string& g : groups) {
+    int at = types::FindAnsibleGroup(inv, g);
+    if (at < 0) {
+      // A group the edit makes stands under all.
+      at = static_cast<int>(inv.groups.size());
+      types::AnsibleGroup& made = inv.groups.emplace_back();
+      made.name = g;
+      made.parents.push_back(0);
+      made.depth = 1;
+    }
+    auto& own = inv.hosts[h].groups;
+    if (std::find(own.begin(), own.end(), static_cast<uint32_t>(at)) == own.end())
+      own.push_back(static_cast<uint32_t>(at));
+  }
+  auto files = types::ReadInventoryVarsFiles(workDir, inv, types::VarsReach::Host, h, true);
+  if (!files) return files.error();
+  warnVaulted(log, *files);
+  const std::vector<types::AnsibleVarSource> sources = types::AnsibleHostVarSources(inv, h, &*files);
+  // host_vars/ comes last, after the host's own definitions in hosts.yml.
+  auto above = std::find_if(sources.begin(), sources.end(), [](const types::AnsibleVarSource& s) {
+    return s.onHost && s.file != "hosts.yml";
+  });
+  const auto upTo = static_cast<size_t>(above - sources.begin());
+  return types::PlanConnectionNames(name, std::span(sources).first(upTo), std::span(sources).subspan(upTo));
+}
+
 }  // namespace
 
 utils::Error SpaceWorker::ListHosts(const std::string& group) {
@@ -113,6 +167,12 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
     members = types::GroupMembers(*inventory, group, &found);
     if (!found) return utils::Error("Группы " + utils::Quote(group) + " нет в hosts.yml");
   }
+  // The address, port and user shown are those Ansible connects with, from
+  // group_vars/ and host_vars/ too: the files Ansible's own listing reads.
+  const types::AnsibleInventory& ansible = *inventory->ansible;
+  auto files = types::ReadInventoryVarsFiles(WorkDir, ansible, types::VarsReach::List, 0, true);
+  if (!files) return files.error();
+  warnVaulted(Log, *files);
   Log.Trace("try read default.host.txt");
   auto defaultHost = utils::ReadStringFile(utils::JoinPath(WorkDir, kDefaultHostFile));
   if (!defaultHost) return defaultHost.error();
@@ -124,12 +184,15 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
   if (!group.empty())
     keep = [&](std::string_view name) { return std::binary_search(members.begin(), members.end(), name); };
   types::ForEachInventoryHost(*inventory, keep, [&](const types::TInventoryHost& h) {
+    const std::vector<types::AnsibleVarSource> sources =
+        types::AnsibleHostVarSources(ansible, types::FindAnsibleHost(ansible, h.Name), &*files);
+    const types::THostProps used = types::ConnectionOf(h.Name, types::ResolveConnectionNames(sources));
     for (std::string_view part : {std::string_view(" - "), h.Name, std::string_view(" ["),
-                                  std::string_view(h.Props->Host), std::string_view(":")})
+                                  std::string_view(used.Host), std::string_view(":")})
       text += part;
-    text += std::to_string(h.Props->Port);
+    text += std::to_string(used.Port);
     text += "] (";
-    text += h.Props->User;
+    text += used.User;
     text += ")";
     if (h.Group != types::kUngroupedGroup) {
       text += " @";
@@ -185,7 +248,9 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
   };
   // Into ungrouped alone is the inventory's own table, as without groups.
   const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == types::kUngroupedGroup);
-  const types::THostProps props{host, port, user, kInterpreter};
+  auto older = connectionNames(Log, WorkDir, name, inGroups ? groups : std::vector<std::string>{});
+  if (!older) return older.error();
+  const types::THostProps props{host, port, user, kInterpreter, *older};
   auto lock = rewriteHosts(
       Log, WorkDir,
       [&](types::tHostsConfig& config, std::optional<types::TGroupChange>& change) -> utils::Error {

@@ -21,6 +21,11 @@ struct THostProps {
   uint16_t Port = 0;        // ansible_port
   std::string User;         // ansible_user
   std::string Interpreter;  // ansible_python_interpreter
+  // The fields (kFieldHost, kFieldPort, kFieldUser) held under Ansible's
+  // older names, ansible_ssh_host, ansible_ssh_port, ansible_ssh_user:
+  // read from them, and written under them, since a value set under the
+  // older name wins over the newer wherever either is set.
+  unsigned Older = 0;
 
   bool operator==(const THostProps&) const = default;
 };

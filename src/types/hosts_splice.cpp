@@ -271,9 +271,9 @@ class HostsSplice {
       yaml::Node* value;
     };
     const Change fields[] = {
-        {kHostVar, (changed & kFieldHost) != 0, TextNode(out_, now.Host)},
-        {kPortVar, (changed & kFieldPort) != 0, PortNode(out_, now.Port)},
-        {kUserVar, (changed & kFieldUser) != 0, TextNode(out_, now.User)},
+        {FieldVar(now, kFieldHost), (changed & kFieldHost) != 0, TextNode(out_, now.Host)},
+        {FieldVar(now, kFieldPort), (changed & kFieldPort) != 0, PortNode(out_, now.Port)},
+        {FieldVar(now, kFieldUser), (changed & kFieldUser) != 0, TextNode(out_, now.User)},
         {kInterpreterVar, (changed & kFieldInterpreter) != 0, TextNode(out_, now.Interpreter)},
     };
     for (const Change& f : fields) {

@@ -86,19 +86,15 @@ void indexHosts(const GroupWalker& walker, DefinitionIndex* out) {
 // other groups are Ansible's, not the model's, and a value the model cannot
 // take leaves the field at its zero value.
 unsigned placeFields(yaml::Decoder& d, const Place& place, THostProps* out) {
-  out->Host.clear();
-  out->Port = 0;
-  out->User.clear();
-  out->Interpreter.clear();
+  *out = THostProps{};
   return DecodeHostFields(d, place.table->Value(place.pair), out);
 }
 
-// A host's fields as Ansible ends up with them: each as the last
-// definition that sets it has it.
+// A host's fields as Ansible ends up with them (see HostFieldsReader).
 THostProps hostFields(yaml::Decoder& d, const DefinitionIndex& index, const DefinitionIndex::Host& host) {
-  THostProps props, one;
-  for (const Place& place : index.PlacesOf(host)) SetFields(&props, one, placeFields(d, place, &one));
-  return props;
+  HostFieldsReader reader;
+  for (const Place& place : index.PlacesOf(host)) reader.Add(d, place.table->Value(place.pair));
+  return reader.Fields();
 }
 
 // The group of a host's first definition, "ungrouped" for the model's table.

@@ -219,8 +219,7 @@ void indexHosts(const GroupWalker& walker, DefinitionIndex* out);
 // take leaves the field at its zero value.
 unsigned placeFields(yaml::Decoder& d, const Place& place, THostProps* out);
 
-// A host's fields as Ansible ends up with them: each as the last
-// definition that sets it has it.
+// A host's fields as Ansible ends up with them (see HostFieldsReader).
 THostProps hostFields(yaml::Decoder& d, const DefinitionIndex& index, const DefinitionIndex::Host& host);
 
 // The group of a host's first definition, "ungrouped" for the model's table.

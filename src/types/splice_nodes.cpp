@@ -35,8 +35,9 @@ yaml::Node* fieldKey(yaml::Document& out, std::string_view key) {
 
 yaml::Node* fullHost(yaml::Document& out, const THostProps& p) {
   yaml::Node* map = out.NewNode(yaml::Kind::Mapping);
-  out.SetChildren(map, {fieldKey(out, kHostVar), TextNode(out, p.Host), fieldKey(out, kPortVar),
-                        PortNode(out, p.Port), fieldKey(out, kUserVar), TextNode(out, p.User),
+  out.SetChildren(map, {fieldKey(out, FieldVar(p, kFieldHost)), TextNode(out, p.Host),
+                        fieldKey(out, FieldVar(p, kFieldPort)), PortNode(out, p.Port),
+                        fieldKey(out, FieldVar(p, kFieldUser)), TextNode(out, p.User),
                         fieldKey(out, kInterpreterVar), TextNode(out, p.Interpreter)});
   return map;
 }
@@ -49,9 +50,9 @@ yaml::Node* hostFields(yaml::Document& out, const THostProps& p, unsigned fields
     out.AddChild(map, fieldKey(out, key));
     out.AddChild(map, value);
   };
-  if (fields & kFieldHost) add(kHostVar, TextNode(out, p.Host));
-  if (fields & kFieldPort) add(kPortVar, PortNode(out, p.Port));
-  if (fields & kFieldUser) add(kUserVar, TextNode(out, p.User));
+  if (fields & kFieldHost) add(FieldVar(p, kFieldHost), TextNode(out, p.Host));
+  if (fields & kFieldPort) add(FieldVar(p, kFieldPort), PortNode(out, p.Port));
+  if (fields & kFieldUser) add(FieldVar(p, kFieldUser), TextNode(out, p.User));
   if (fields & kFieldInterpreter) add(kInterpreterVar, TextNode(out, p.Interpreter));
   return map;
 }

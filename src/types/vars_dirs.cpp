@@ -283,13 +283,18 @@ bool mayHave(const std::optional<std::vector<std::string>>& names, std::string_v
 
 utils::Error readNamed(const std::string& dir, std::string_view kind, std::string_view name,
                        const std::optional<std::vector<std::string>>& names, std::vector<AnsibleVar>& vars,
-                       std::vector<InventoryVarsFiles::Span>& spans, InventoryVarsFiles& files) {
+                       std::vector<InventoryVarsFiles::Span>& spans, InventoryVarsFiles& files,
+                       bool passVaults) {
   if (!mayHave(names, name)) return {};
   auto paths = FindVarsFiles(dir, kind, name);
   if (!paths) return paths.error();
   for (const std::string& path : *paths) {
     auto text = utils::ReadStringFile(utils::JoinPath(dir, path));
     if (!text) return text.error();
+    if (passVaults && std::string_view(*text).starts_with(kVaultHeader)) {
+      files.vaulted.push_back(path);
+      continue;
+    }
     auto file = ReadVarsText(path, std::move(*text));
     if (!file) return file.error();
     if (file->vars.empty()) continue;
@@ -362,7 +367,7 @@ utils::Result<VarsFile> ReadVarsText(std::string_view path, std::string text) {
 
 utils::Result<InventoryVarsFiles> ReadInventoryVarsFiles(const std::string& dir,
                                                          const AnsibleInventory& inventory, VarsReach reach,
-                                                         uint32_t host) {
+                                                         uint32_t host, bool passVaults) {
   InventoryVarsFiles files;
   files.groups.resize(inventory.groups.size());
   files.hosts.resize(inventory.hosts.size());
@@ -381,13 +386,13 @@ utils::Result<InventoryVarsFiles> ReadInventoryVarsFiles(const std::string& dir,
   for (uint32_t g = 0; g < inventory.groups.size(); ++g) {
     if (!groups[g]) continue;
     if (auto err = readNamed(dir, "group_vars", inventory.groups[g].name, groupNames, files.groups[g],
-                             files.groupFiles[g], files))
+                             files.groupFiles[g], files, passVaults))
       return err;
   }
   for (uint32_t h = 0; h < inventory.hosts.size(); ++h) {
     if (!hosts[h]) continue;
     if (auto err = readNamed(dir, "host_vars", inventory.hosts[h].name, hostNames, files.hosts[h],
-                             files.hostFiles[h], files))
+                             files.hostFiles[h], files, passVaults))
       return err;
   }
   return files;

@@ -55,7 +55,10 @@ struct InventoryVarsFiles {
     size_t end;
   };
   std::vector<std::vector<Span>> groupFiles;
-  std::vector<std::vector<Span>> hostFiles;
+  std::vector<std::vector<Span>>
+      hostFiles;  // Whole-file vaults passed over unread (see ReadInventoryVarsFiles), as
+  // paths relative to the space.
+  std::vector<std::string> vaulted;
 };
 
 // Which files a command needs: those of every group and host (--export),
@@ -64,9 +67,11 @@ struct InventoryVarsFiles {
 enum class VarsReach { Export, List, Host };
 
 // Reads the files of dir that the command reach needs (for Host, of the
-// host at index host). The first file that fails fails the whole.
+// host at index host). The first file that fails fails the whole. With
+// passVaults, a whole-file vault is passed over and listed in vaulted
+// instead: for commands that can do without its variables.
 utils::Result<InventoryVarsFiles> ReadInventoryVarsFiles(const std::string& dir,
                                                          const AnsibleInventory& inventory, VarsReach reach,
-                                                         uint32_t host = 0);
+                                                         uint32_t host = 0, bool passVaults = false);
 
 }  // namespace types

@@ -237,13 +237,14 @@ TEST(GroupEdits, ListCountsTheHostsAnsibleCountsInTheGroup) {
     std::string out;
   };
   const Listed cases[] = {
-      {"web", "Хосты:\n - f1 [10.0.0.1:22] () @front\n - w2 [:0] () @web *\n - w10 [:0] () @web\n"},
+      {"web", "Хосты:\n - f1 [10.0.0.1:22] () @front\n - w2 [w2:0] () @web *\n - w10 [w10:0] () @web\n"},
       {"front", "Хосты:\n - f1 [10.0.0.1:22] () @front\n"},
-      {"db", "Хосты:\n - w2 [:0] () @web *\n"},
-      {"ungrouped", "Хосты:\n - a1 [:0] () @all\n - u1 [:0] ()\n"},
+      {"db", "Хосты:\n - w2 [w2:0] () @web *\n"},
+      {"ungrouped", "Хосты:\n - a1 [a1:0] () @all\n - u1 [u1:0] ()\n"},
       {"all",
-       "Хосты:\n - a1 [:0] () @all\n - f1 [10.0.0.1:22] () @front\n - u1 [:0] ()\n - w2 [:0] () @web *\n"
-       " - w10 [:0] () @web\n"},
+       "Хосты:\n - a1 [a1:0] () @all\n - f1 [10.0.0.1:22] () @front\n - u1 [u1:0] ()\n - w2 [w2:0] () @web "
+       "*\n"
+       " - w10 [w10:0] () @web\n"},
   };
   for (const Listed& c : cases) {
     RunResult r = space.run({"hosts", "list", "--group", c.group});

@@ -38,22 +38,22 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
       {"the address in a deeper group read later: it changes there, the rest goes to the first",
        "all:\n  children:\n    proxmox:\n      hosts:\n        pl1:\n        h:\n    lab:\n      children:\n"
        "        pve:\n          hosts:\n            h:\n              ansible_host: 192.168.1.10\n",
-       "Хосты:\n - h [192.168.1.10:0] () @proxmox\n - pl1 [:0] () @proxmox\n",
+       "Хосты:\n - h [192.168.1.10:0] () @proxmox\n - pl1 [pl1:0] () @proxmox\n",
        "all:\n  children:\n    proxmox:\n      hosts:\n        pl1:\n        h:\n          ansible_port: "
        "2222\n"
        "          ansible_user: deploy\n          ansible_python_interpreter: /usr/bin/python3\n    lab:\n"
        "      children:\n        pve:\n          hosts:\n            h:\n              ansible_host: "
        "10.0.0.9\n",
-       "Хосты:\n - h [10.0.0.9:2222] (deploy) @proxmox\n - pl1 [:0] () @proxmox\n"},
+       "Хосты:\n - h [10.0.0.9:2222] (deploy) @proxmox\n - pl1 [pl1:0] () @proxmox\n"},
       {"twice as a key of one table: the earlier is no definition",
        "web:\n  hosts:\n    h: {ansible_host: old, ansible_port: 1}\n    g:\n    h: {ansible_user: u}\n",
-       "Хосты:\n - g [:0] () @web\n - h [:0] (u) @web\n",
+       "Хосты:\n - g [g:0] () @web\n - h [h:0] (u) @web\n",
        "web:\n  hosts:\n    h: {ansible_host: old, ansible_port: 1}\n    g:\n    h: {ansible_user: deploy, "
        "ansible_host: 10.0.0.9, ansible_port: 2222, ansible_python_interpreter: /usr/bin/python3}\n",
-       "Хосты:\n - g [:0] () @web\n - h [10.0.0.9:2222] (deploy) @web\n"},
+       "Хосты:\n - g [g:0] () @web\n - h [10.0.0.9:2222] (deploy) @web\n"},
       {"a field twice in one host: the later changes",
        "web:\n  hosts:\n    h:\n      ansible_port: 1\n      ansible_port: 2\n",
-       "Хосты:\n - h [:2] () @web\n",
+       "Хосты:\n - h [h:2] () @web\n",
        "web:\n  hosts:\n    h:\n      ansible_port: 1\n      ansible_port: 2222\n      ansible_host: "
        "10.0.0.9\n"
        "      ansible_user: deploy\n      ansible_python_interpreter: /usr/bin/python3\n",
@@ -61,7 +61,7 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
       {"a child group twice under one parent: only the later counts",
        "a:\n  children:\n    s:\n      hosts:\n        h: {ansible_host: old}\n    s:\n      hosts:\n"
        "        h: {ansible_user: u}\n",
-       "Хосты:\n - h [:0] (u) @s\n",
+       "Хосты:\n - h [h:0] (u) @s\n",
        "a:\n  children:\n    s:\n      hosts:\n        h: {ansible_host: old}\n    s:\n      hosts:\n"
        "        h: {ansible_user: deploy, ansible_host: 10.0.0.9, ansible_port: 2222, "
        "ansible_python_interpreter: /usr/bin/python3}\n",
@@ -69,14 +69,14 @@ TEST(HostDefinitions, AddSetsEveryDefinitionThatCountsAndListShowsWhatAnsibleSee
       {"an earlier value that a later one overrides changes too, or it would count again once that goes",
        "web:\n  hosts:\n    h: {ansible_port: 1}\ndb:\n  hosts:\n    h: {ansible_port: 2222, ansible_user: "
        "deploy}\n",
-       "Хосты:\n - h [:2222] (deploy) @web\n",
+       "Хосты:\n - h [h:2222] (deploy) @web\n",
        "web:\n  hosts:\n    h: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_python_interpreter: "
        "/usr/bin/python3}\ndb:\n  hosts:\n    h: {ansible_port: 2222, ansible_user: deploy}\n",
        "Хосты:\n - h [10.0.0.9:2222] (deploy) @web\n"},
       {"all's hosts before a group three levels down",
        "all:\n  hosts:\n    h: {ansible_port: 1}\n  children:\n    deep:\n      children:\n        deeper:\n"
        "          hosts:\n            h: {ansible_port: 2, ansible_user: x}\n",
-       "Хосты:\n - h [:2] (x) @all\n",
+       "Хосты:\n - h [h:2] (x) @all\n",
        "all:\n  hosts:\n    h: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_python_interpreter: "
        "/usr/bin/python3}\n  children:\n    deep:\n      children:\n        deeper:\n          hosts:\n"
        "            h: {ansible_port: 2222, ansible_user: deploy}\n",
@@ -215,12 +215,14 @@ TEST(HostGroupNames, GroupNamesAreRefusedAndNothingIsWritten) {
   EXPECT_EQ(ReadFile(dir / "hosts.yml"), "");
 
   // A host of that name that stands already: Ansible sets its variables on
-  // the group db, read before it, so the list shows none, and removing the
+  // the group db, read before it, so the list shows none for it and the
+  // group's address for its member pg1, and removing the
   // entry would take them from every member of db: refused.
   WriteFile(dir / "hosts.yml", kGroups);
   WriteFile(dir / "playbook.yml", "");
   r = RunTamrosk({"hosts", "list"}, InDir(dir.path()));
-  EXPECT_EQ(r.out, "Хосты:\n - db [:0] ()\n - pg1 [:0] () @db\n - web1 [:0] () @fra\n - x [:0] ()\n");
+  EXPECT_EQ(r.out,
+            "Хосты:\n - db [db:0] ()\n - pg1 [10.0.0.5:0] () @db\n - web1 [web1:0] () @fra\n - x [x:0] ()\n");
   WriteFile(dir / "vars/db.vars.yml", "");
   r = RunTamrosk({"hosts", "remove", "db"}, InDir(dir.path()));
   EXPECT_EQ(r.status, 1) << r.out << r.err;

@@ -40,13 +40,13 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
   const std::vector<Shape> shapes = {
       {"only ungrouped: as before",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: a, ansible_port: 22}\n    db:\n",
-       "Хосты:\n - db [:0] ()\n - web1 [a:22] () *\n", "db\nweb1\n:0\n",
+       "Хосты:\n - db [db:0] ()\n - web1 [a:22] () *\n", "db\nweb1\n:0\n",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: a, ansible_port: 22}\n", "db",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
        "ansible_python_interpreter: /usr/bin/python3}\n    db:\n",
        "web1"},
       {"all.hosts", "all:\n  hosts:\n    web1:\n      ansible_host: a   # front\n      app: x\n    db: ~\n",
-       "Хосты:\n - db [:0] () @all\n - web1 [a:0] () @all *\n", "db\nweb1\n:0\n",
+       "Хосты:\n - db [db:0] () @all\n - web1 [a:0] () @all *\n", "db\nweb1\n:0\n",
        "all:\n  hosts:\n    web1:\n      ansible_host: a   # front\n      app: x\n", "db",
        "all:\n  hosts:\n    web1:\n      ansible_host: 10.0.0.9   # front\n      app: x\n      ansible_port: "
        "2222\n"
@@ -54,8 +54,9 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
        "web1"},
       {"top-level groups and a new host",
        "web:\n  hosts:\n    web1:\n    web2:\n  vars: {tier: front}\ndb:\n  hosts:\n    db1:\n",
-       "Хосты:\n - db1 [:0] () @db\n - web1 [:0] () @web *\n - web2 [:0] () @web\n", "db1\nweb1\nweb2\n:0\n",
-       "web:\n  hosts:\n    web1:\n  vars: {tier: front}\ndb:\n  hosts:\n    db1:\n", "web2",
+       "Хосты:\n - db1 [db1:0] () @db\n - web1 [web1:0] () @web *\n - web2 [web2:0] () @web\n",
+       "db1\nweb1\nweb2\n:0\n", "web:\n  hosts:\n    web1:\n  vars: {tier: front}\ndb:\n  hosts:\n    db1:\n",
+       "web2",
        "web:\n  hosts:\n    web1:\n    web2:\n  vars: {tier: front}\ndb:\n  hosts:\n    db1:\nungrouped:\n  "
        "hosts:\n" +
            kNewX,
@@ -64,7 +65,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
        "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n    "
        "          hosts:\n"
        "                web1: {ansible_user: ops}\n",
-       "Хосты:\n - web1 [:0] (ops) @fra *\n", "web1\n:0\n",
+       "Хосты:\n - web1 [web1:0] (ops) @fra *\n", "web1\n:0\n",
        "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n",
        "web1",
        "all:\n  children:\n    eu:\n      children:\n        de:\n          children:\n            fra:\n    "
@@ -75,7 +76,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
       {"a host in two groups is one host: the later port counts; remove takes both, add sets the port in "
        "both and the rest in the first",
        "web:\n  hosts:\n    web1: {ansible_port: 1}\nprod:\n  hosts:\n    web1: {ansible_port: 2}\n    db:\n",
-       "Хосты:\n - db [:0] () @prod\n - web1 [:2] () @web *\n", "db\nweb1\n:0\n",
+       "Хосты:\n - db [db:0] () @prod\n - web1 [web1:2] () @web *\n", "db\nweb1\n:0\n",
        "web:\nprod:\n  hosts:\n    db:\n", "web1",
        "web:\n  hosts:\n    web1: {ansible_port: 2222, ansible_host: 10.0.0.9, ansible_user: deploy, "
        "ansible_python_interpreter: /usr/bin/python3}\nprod:\n  hosts:\n    web1: {ansible_port: 2222}\n    "
@@ -84,20 +85,20 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
       {"a host in ungrouped and in a group: the group's later address counts and changes too",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: u}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: "
        "g}\n",
-       "Хосты:\n - a [:0] ()\n - web1 [g:0] () *\n", "a\nweb1\n:0\n", "ungrouped:\n  hosts:\n    a:\nweb:\n",
+       "Хосты:\n - a [a:0] ()\n - web1 [g:0] () *\n", "a\nweb1\n:0\n", "ungrouped:\n  hosts:\n    a:\nweb:\n",
        "web1",
        "ungrouped:\n  hosts:\n    web1: {ansible_host: 10.0.0.9, ansible_port: 2222, ansible_user: deploy, "
        "ansible_python_interpreter: /usr/bin/python3}\n    a:\nweb:\n  hosts:\n    web1: {ansible_host: "
        "10.0.0.9}\n",
        "web1"},
       {"a flow-style group", "web: {hosts: {web1: {ansible_host: a}, web2: ~}, vars: {x: 1}}\n",
-       "Хосты:\n - web1 [a:0] () @web *\n - web2 [:0] () @web\n", "web1\nweb2\n:0\n",
+       "Хосты:\n - web1 [a:0] () @web *\n - web2 [web2:0] () @web\n", "web1\nweb2\n:0\n",
        "web: {hosts: {web1: {ansible_host: a}}, vars: {x: 1}}\n", "web2",
        "web: {hosts: {web1: {ansible_host: a}, web2: {ansible_host: 10.0.0.9, ansible_port: 2222, "
        "ansible_user: deploy, "
        "ansible_python_interpreter: /usr/bin/python3}}, vars: {x: 1}}\n",
        "web2"},
-      {"an empty group", "web:\n  hosts:\ndb:\n  hosts:\n    db1:\n", "Хосты:\n - db1 [:0] () @db\n",
+      {"an empty group", "web:\n  hosts:\ndb:\n  hosts:\n    db1:\n", "Хосты:\n - db1 [db1:0] () @db\n",
        "db1\n:0\n", "web:\n  hosts:\ndb:\n", "db1",
        "web:\n  hosts:\ndb:\n  hosts:\n    db1:\n      ansible_host: 10.0.0.9\n      ansible_port: 2222\n"
        "      ansible_user: deploy\n      ansible_python_interpreter: /usr/bin/python3\n",

@@ -65,7 +65,16 @@ for line in lines:
     if not m:
         sys.exit("unexpected list line %r" % line)
     shown[m.group(1)] = (m.group(2), int(m.group(3)), m.group(4))
-seen = {name: (v.get("ansible_host", ""), int(v.get("ansible_port", 0)), v.get("ansible_user", ""))
+# What Ansible connects with: a non-null older name wins over the newer
+# (a null older user wins too, as no user); the inventory name is the
+# address where neither is set.
+def used(v, older, newer, default, null_wins=False):
+    if v.get(older) is not None or (null_wins and older in v):
+        return v.get(older)
+    return v.get(newer) if v.get(newer) is not None else default
+seen = {name: (used(v, "ansible_ssh_host", "ansible_host", name),
+               int(used(v, "ansible_ssh_port", "ansible_port", 0)),
+               used(v, "ansible_ssh_user", "ansible_user", "", True) or "")
         for name, v in hostvars.items()}
 if shown != seen:
     sys.exit("hosts list shows:\n%r\nansible-inventory gives:\n%r" % (shown, seen))

@@ -1,0 +1,59 @@
+// The address, port and user Ansible connects to a host with, from every
+// source of the host's variables. Each field has two names, the older
+// (ansible_ssh_host, ansible_ssh_port, ansible_ssh_user) and the newer
+// (ansible_host, ansible_port, ansible_user); Ansible resolves each name on
+// its own by the ordinary precedence, and a non-null older value wins
+// whatever the level of either, so that an all-wide ansible_ssh_host beats
+// a host's own ansible_host.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "types/ansible_json.h"
+#include "types/host_record.h"
+#include "types/hosts.h"
+#include "utils/error.h"
+
+namespace types {
+
+// Of sources in precedence order, what each field's two names end with:
+// index 0 the address, 1 the port, 2 the user. An older address or port
+// whose last value is null counts as unset (olderNulled tells it was
+// written), while a null older user wins as no user at all, ssh's own, as
+// Ansible has it; an empty text is a value. A newer name set to null
+// counts as unset.
+struct TConnectionNames {
+  std::array<const AnsibleVarSource*, 3> older{};
+  std::array<bool, 3> olderNulled{};
+  std::array<const AnsibleVarSource*, 3> newer{};
+
+  // The source whose value Ansible uses for field i, null for none.
+  const AnsibleVarSource* Effective(size_t i) const { return older[i] != nullptr ? older[i] : newer[i]; }
+};
+
+TConnectionNames ResolveConnectionNames(std::span<const AnsibleVarSource> sources);
+
+// The record's field bit of index i of TConnectionNames.
+inline constexpr std::array<unsigned, 3> kConnectionFields = {kFieldHost, kFieldPort, kFieldUser};
+
+// The address, port and user of the host named name as Ansible uses them:
+// the inventory name where no address is set, port 0 and an empty user
+// where none is set (ssh's own default then). Older tells which fields come
+// from an older name. The interpreter is left empty.
+THostProps ConnectionOf(std::string_view name, const TConnectionNames& names);
+
+// Under which names (a set of kFieldHost, kFieldPort, kFieldUser: the
+// older ones) the host named host must hold the address, port and user in
+// its own definitions in hosts.yml for Ansible to connect with them, given
+// its sources in precedence order: those up to and including its own
+// definitions (upTo, whose own values are the ones to be replaced), then
+// those of host_vars/ (above), which win over hosts.yml. The older name is
+// taken where the host's variables use it, since it wins at any level. A
+// field that host_vars/ sets so that no value in hosts.yml can take effect
+// is an error naming the variable and its file.
+utils::Result<unsigned> PlanConnectionNames(std::string_view host, std::span<const AnsibleVarSource> upTo,
+                                            std::span<const AnsibleVarSource> above);
+
+}  // namespace types
