@@ -183,9 +183,9 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
   std::function<bool(std::string_view)> keep;
   if (!group.empty())
     keep = [&](std::string_view name) { return std::binary_search(members.begin(), members.end(), name); };
+  types::AnsibleVarSourcesReader sourcesOf(ansible, &*files);
   types::ForEachInventoryHost(*inventory, keep, [&](const types::TInventoryHost& h) {
-    const std::vector<types::AnsibleVarSource> sources =
-        types::AnsibleHostVarSources(ansible, types::FindAnsibleHost(ansible, h.Name), &*files);
+    const std::vector<types::AnsibleVarSource> sources = sourcesOf.Of(h.Index);
     const types::THostProps used = types::ConnectionOf(h.Name, types::ResolveConnectionNames(sources));
     for (std::string_view part : {std::string_view(" - "), h.Name, std::string_view(" ["),
                                   std::string_view(used.Host), std::string_view(":")})

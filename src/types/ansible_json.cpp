@@ -109,8 +109,6 @@ class Printer {
             "\" в hosts.yml называется как встроенная группа Ansible, и переменные хостов такого "
             "файла ansible-inventory выводит искажённо: переименуйте хост");
     }
-    priority_.reserve(inv_.groups.size());
-    for (const AnsibleGroup& g : inv_.groups) priority_.push_back(g.priority);
     sorted_ = keysSort();
     return {};
   }
@@ -118,8 +116,6 @@ class Printer {
   // The text of `ansible-inventory --host` for host h: its variables
   // alone, after the inventory's precedence, sorted where their names sort.
   std::string Host(uint32_t h) {
-    priority_.reserve(inv_.groups.size());
-    for (const AnsibleGroup& g : inv_.groups) priority_.push_back(g.priority);
     std::vector<Var> vars;
     hostVars(inv_.hosts[h], vars);
     Kinds kinds;
@@ -143,11 +139,19 @@ class Printer {
   // Every place that sets a variable of host h, in the order hostVars
   // applies them.
   std::vector<AnsibleVarSource> Sources(uint32_t h) {
-    priority_.reserve(inv_.groups.size());
-    for (const AnsibleGroup& g : inv_.groups) priority_.push_back(g.priority);
     const AnsibleHost& host = inv_.hosts[h];
-    const std::vector<uint32_t> chain = chainOf(host);
+    const std::vector<uint32_t>& chain = chainOf(host);
+    // Listing every host asks this a hundred thousand times: room made
+    // once, the host's own variables moved in.
+    std::vector<AnsibleVar> own = HostVars(host);
+    size_t count = own.size();
+    for (uint32_t g : chain) {
+      count += inv_.groups[g].vars.size();
+      if (files_ != nullptr) count += files_->groups[g].size();
+    }
+    if (files_ != nullptr) count += files_->hosts[h].size();
     std::vector<AnsibleVarSource> out;
+    out.reserve(count);
     for (uint32_t g : chain) {
       for (const AnsibleVar& v : inv_.groups[g].vars) {
         if (v.name != kPriority) out.push_back({v, "hosts.yml", inv_.groups[g].name, false});
@@ -165,7 +169,7 @@ class Printer {
       for (uint32_t g : chain)
         fromFiles(files_->groups[g], files_->groupFiles[g], inv_.groups[g].name, false);
     }
-    for (const AnsibleVar& v : HostVars(host)) out.push_back({v, "hosts.yml", host.name, true});
+    for (AnsibleVar& v : own) out.push_back({std::move(v), "hosts.yml", host.name, true});
     if (files_ != nullptr) fromFiles(files_->hosts[h], files_->hostFiles[h], host.name, true);
     return out;
   }
@@ -347,7 +351,7 @@ class Printer {
     const AnsibleGroup& group = inv_.groups[g];
     if (!group.children.empty() || (g != 0 && !group.hosts.empty())) return true;
     if (!exported_) return false;
-    if (priority_[g] != "1" || !groupFiles(g).empty()) return true;
+    if (inv_.groups[g].priority != "1" || !groupFiles(g).empty()) return true;
     for (const AnsibleVar& v : group.vars) {
       if (v.name != kPriority) return true;
     }
@@ -389,7 +393,7 @@ class Printer {
       if (v.value) {
         AppendAnsibleJson(out_, *v.value, indent + 1, options_);
       } else {
-        out_ += priority_[v.first];  // see group()
+        out_ += inv_.groups[v.first].priority;  // see group()
       }
     }
     AppendJsonIndent(out_, indent);
@@ -419,7 +423,8 @@ class Printer {
       std::vector<Var> vars = groupVars(g);
       // The priority shows among the variables when it is not the usual
       // 1; a null value stands for it, its group in first.
-      if (priority_[g] != "1") vars.push_back({kPriority, nullptr, static_cast<uint32_t>(vars.size())});
+      if (inv_.groups[g].priority != "1")
+        vars.push_back({kPriority, nullptr, static_cast<uint32_t>(vars.size())});
       reduce(vars, sorted_);
       for (Var& v : vars) {
         if (!v.value) v.first = g;
@@ -460,7 +465,8 @@ class Printer {
       const AnsibleGroup& ga = inv_.groups[a];
       const AnsibleGroup& gb = inv_.groups[b];
       if (ga.depth != gb.depth) return ga.depth < gb.depth;
-      if (priority_[a] != priority_[b]) return DecimalLess(priority_[a], priority_[b]);
+      if (inv_.groups[a].priority != inv_.groups[b].priority)
+        return DecimalLess(inv_.groups[a].priority, inv_.groups[b].priority);
       return ga.name < gb.name;
     });
     if (cached) {
@@ -609,7 +615,6 @@ class Printer {
   AnsibleJsonOptions options_;
   std::string out_;
   const Write* write_ = nullptr;
-  std::vector<std::string> priority_;  // decimal digits, of any size
   std::unordered_map<uint32_t, std::vector<uint32_t>> chains_;
   std::unordered_map<uint32_t, std::vector<Var>> chainVars_;
   std::vector<uint32_t> scratchChain_;
@@ -643,6 +648,21 @@ std::vector<AnsibleVarSource> AnsibleHostVarSources(const AnsibleInventory& inve
                                                     const InventoryVarsFiles* files) {
   return Printer(inventory, false, files).Sources(host);
 }
+
+// One printer for every host asked: the chain of groups of the hosts of one
+// group is ordered once.
+class AnsibleVarSourcesReader::Impl : public Printer {
+ public:
+  using Printer::Printer;
+};
+
+AnsibleVarSourcesReader::AnsibleVarSourcesReader(const AnsibleInventory& inventory,
+                                                 const InventoryVarsFiles* files)
+    : impl_(std::make_unique<Impl>(inventory, false, files)) {}
+
+AnsibleVarSourcesReader::~AnsibleVarSourcesReader() = default;
+
+std::vector<AnsibleVarSource> AnsibleVarSourcesReader::Of(uint32_t host) { return impl_->Sources(host); }
 
 std::string AnsibleHostJson(const AnsibleInventory& inventory, uint32_t host,
                             const InventoryVarsFiles* files) {

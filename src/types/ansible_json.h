@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,5 +52,22 @@ struct AnsibleVarSource {
 // precedence: of one name, the last one listed is the value --host shows.
 std::vector<AnsibleVarSource> AnsibleHostVarSources(const AnsibleInventory& inventory, uint32_t host,
                                                     const InventoryVarsFiles* files = nullptr);
+
+// AnsibleHostVarSources for many hosts of one inventory (a listing of all
+// of them): what the hosts of one group share is worked out once, not once
+// a host.
+class AnsibleVarSourcesReader {
+ public:
+  AnsibleVarSourcesReader(const AnsibleInventory& inventory, const InventoryVarsFiles* files);
+  ~AnsibleVarSourcesReader();
+  AnsibleVarSourcesReader(const AnsibleVarSourcesReader&) = delete;
+  AnsibleVarSourcesReader& operator=(const AnsibleVarSourcesReader&) = delete;
+
+  std::vector<AnsibleVarSource> Of(uint32_t host);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace types

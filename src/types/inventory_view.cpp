@@ -47,15 +47,10 @@ utils::Result<TInventory> InventoryOf(std::shared_ptr<const yaml::Document> docu
 void ForEachInventoryHost(const TInventory& inventory, const std::function<bool(std::string_view name)>& keep,
                           const std::function<void(const TInventoryHost&)>& fn) {
   const AnsibleInventory& inv = *inventory.ansible;
-  // One decoder bounds the work of every host's fields, as one read would;
-  // its problems are not the view's (a value the record cannot take shows
-  // as the field's zero value).
-  yaml::Decoder d(inv.document ? yaml::Decoder::BudgetFor(*inv.document) : 1024);
   for (uint32_t h : standingHosts(inv)) {
     const AnsibleHost& host = inv.hosts[h];
     if (keep && !keep(host.name)) continue;
-    const THostProps fields = FieldsOf(d, host.definitions);
-    fn({host.name, &fields, inv.groups[host.first].name});
+    fn({host.name, h, inv.groups[host.first].name});
   }
 }
 

@@ -37,13 +37,12 @@ utils::Result<TInventory> InventoryOf(std::shared_ptr<const yaml::Document> docu
 // Ansible ends up with them and the group it joined first.
 struct TInventoryHost {
   std::string_view Name;
-  const THostProps* Props;
+  uint32_t Index;          // in the model's hosts
   std::string_view Group;  // "ungrouped" for the top-level ungrouped table
 };
 
 // Calls fn with each host of inventory that keep lets through (every host
-// for an empty keep), once, in host-name order. Only those hosts' fields
-// are read; what the host refers to lasts through the call.
+// for an empty keep), once, in host-name order.
 void ForEachInventoryHost(const TInventory& inventory, const std::function<bool(std::string_view name)>& keep,
                           const std::function<void(const TInventoryHost&)>& fn);
 
