@@ -117,10 +117,14 @@ void warnVaulted(const utils::Logger& log, const types::InventoryVarsFiles& file
 // its groups' variables decide; a file that cannot be read is left to the
 // edit, which refuses it with its own message.
 utils::Result<unsigned> connectionNames(const utils::Logger& log, const std::string& workDir,
-                                        const std::string& name, const std::vector<std::string>& groups) {
-  auto read = types::ReadInventory(workDir);
-  if (!read) return 0U;
-  types::AnsibleInventory inv = *read->ansible;
+                                        const types::tHostsConfig& config, const std::string& name,
+                                        const std::vector<std::string>& groups) {
+  // The model of the file the edit reads; a file Ansible refuses is
+  // refused by the edit itself.
+  const types::AnsibleInventory* read = types::AnsibleModel(config);
+  if (read == nullptr) return 0U;
+  // A copy with the host where the edit puts it.
+  types::AnsibleInventory inv = *read;
   uint32_t h = types::FindAnsibleHost(inv, name);
   if (h == UINT32_MAX) {
     h = static_cast<uint32_t>(inv.hosts.size());
@@ -248,12 +252,14 @@ utils::Error SpaceWorker::HostsAdd(const std::string& name, const std::string& h
   };
   // Into ungrouped alone is the inventory's own table, as without groups.
   const bool inGroups = !groups.empty() && !(groups.size() == 1 && groups[0] == types::kUngroupedGroup);
-  auto older = connectionNames(Log, WorkDir, name, inGroups ? groups : std::vector<std::string>{});
-  if (!older) return older.error();
-  const types::THostProps props{host, port, user, kInterpreter, *older};
+  types::THostProps props;
   auto lock = rewriteHosts(
       Log, WorkDir,
       [&](types::tHostsConfig& config, std::optional<types::TGroupChange>& change) -> utils::Error {
+        auto older =
+            connectionNames(Log, WorkDir, config, name, inGroups ? groups : std::vector<std::string>{});
+        if (!older) return older.error();
+        props = types::THostProps{host, port, user, kInterpreter, *older};
         if (auto err = checkNotGroup(config, name)) return err;
         if (auto err = checkOwnKey(config, name)) return err;
         if (inGroups) {

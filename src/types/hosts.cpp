@@ -197,6 +197,11 @@ utils::Error AnsibleRefusal(const tHostsConfig& config) {
   return config.source ? config.source->refusal : utils::Error();
 }
 
+const AnsibleInventory* AnsibleModel(const tHostsConfig& config) {
+  if (!config.source || config.source->refusal) return nullptr;
+  return config.source->view.ansible.get();
+}
+
 bool HostOnlyInPattern(const tHostsConfig& config, std::string_view name) {
   if (!config.source || config.source->refusal) return false;
   const AnsibleInventory& view = *config.source->view.ansible;

@@ -94,6 +94,11 @@ utils::Result<std::set<std::string>> GroupMembers(const tHostsConfig& config, co
 // file is refused with Ansible's reason before anything is done.
 utils::Error AnsibleRefusal(const tHostsConfig& config);
 
+struct AnsibleInventory;
+// Ansible's model of the file config was read from; null where there was
+// no file or Ansible refuses it.
+const AnsibleInventory* AnsibleModel(const tHostsConfig& config);
+
 // Whether Ansible has a host of this name that the record does not: one
 // that stands only through a key that is not its name (a range
 // "web[1:3]", a port "h1:2222", a text value "hosts: h1"). Such a host
