@@ -8,6 +8,10 @@
 #include "cli/text.h"
 #include "cmd/host_address.h"
 #include "cmd/utils.h"
+#include "types/ansible_json.h"
+#include "types/ini_inventory.h"
+#include "utils/console.h"
+#include "utils/filesystem.h"
 
 namespace cmd {
 namespace {
@@ -105,6 +109,31 @@ utils::Error hostsDefaultRunE(cli::Command&, const cli::Args& args) {
   auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
   if (!worker) return worker.error();
   return worker->SetDefaultHost(args[0]);
+}
+
+// Prints an INI inventory file as ansible-inventory -i FILE --list would:
+// the INI reader held against the real program by the tests, before an
+// import writes anything of what it reads.
+utils::Error hostsIniJsonRunE(cli::Command&, const cli::Args& args) {
+  auto text = utils::ReadStringFile(args[0]);
+  if (!text) return text.error();
+  auto inventory = types::ReadIniInventory(*text, args[0]);
+  if (!inventory) return inventory.error();
+  for (const std::string& warning : inventory->warnings) utils::WriteStderr("[warning] " + warning + "\n");
+  auto json = types::AnsibleInventoryJson(*inventory, false);
+  if (!json) return json.error();
+  utils::WriteStdout(*json);
+  return {};
+}
+
+std::unique_ptr<cli::Command> newCommandHostsIniJson() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->Use = "__ini-json FILE";
+  cmd->Short = "инвентарь INI в JSON, как ansible-inventory --list";
+  cmd->Hidden = true;
+  cmd->Args = cli::ExactArgs<1>;
+  cmd->RunE = hostsIniJsonRunE;
+  return cmd;
 }
 
 std::unique_ptr<cli::Command> newCommandHostsList() {
@@ -209,6 +238,7 @@ std::unique_ptr<cli::Command> NewCommandHosts() {
   cmd->AddCommand(newCommandHostsDefault());
   cmd->AddCommand(newCommandHostsGraph());
   cmd->AddCommand(newCommandHostsShow());
+  cmd->AddCommand(newCommandHostsIniJson());
   return cmd;
 }
 

@@ -1,0 +1,85 @@
+#!/bin/bash
+# The INI inventory reader judged by the real program: for every INI file of
+# the corpus, and for each once more with CRLF line ends, the JSON the tool
+# makes of it must be byte for byte what `ansible-inventory -i FILE --list`
+# prints. A file Ansible refuses (it skips the source with a warning and
+# status 0) must make the tool fail with status 1, name the line where
+# Ansible does, and print no inventory.
+#   bash ini_inventory_test.sh <path-to-tamrosk> <source-dir>
+set -uo pipefail
+# Ansible refuses a standard input that another process made non-blocking;
+# nothing here reads it.
+exec </dev/null
+
+bin=$1
+src=$2
+
+# shellcheck source-path=SCRIPTDIR source=lib/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/check.sh"
+
+command -v ansible-inventory >/dev/null || {
+	echo "FAIL: ansible-inventory is not installed" >&2
+	exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export ANSIBLE_LOCAL_TEMP=$work/.ansible-tmp ANSIBLE_HOME=$work/.ansible ANSIBLE_NOCOLOR=1
+mkdir -p "$work/run"
+
+# judge NAME FILE: the tool's JSON against Ansible's for FILE, read in an
+# empty directory so that no group_vars/ join in.
+judge() {
+	local name=$1 file=$2 theirs ours status
+	theirs=$(cd "$work/run" && ansible-inventory -i "$file" --list 2>"$work/ansible.err")
+	if grep -q -E 'Unable to parse|Skipping' "$work/ansible.err"; then
+		fail "$name: Ansible does not read the corpus file: $(cat "$work/ansible.err")"
+		return
+	fi
+	ours=$("$bin" hosts __ini-json "$file" 2>"$work/ours.err")
+	status=$?
+	expect "$name: status" 0 "$status"
+	expect "$name: JSON" "$theirs" "$ours"
+}
+
+for file in "$src"/tests/real/fixtures/ini/*.ini; do
+	name=$(basename "$file" .ini)
+	cp "$file" "$work/$name.ini"
+	judge "$name" "$work/$name.ini"
+	sed 's/$/\r/' "$file" >"$work/$name.crlf.ini"
+	judge "$name (CRLF)" "$work/$name.crlf.ini"
+done
+
+# refuse NAME TEXT MESSAGE: a file Ansible skips as unreadable; the tool
+# fails with MESSAGE.
+refuse() {
+	local name=$1 text=$2 message=$3 ours status
+	printf '%s' "$text" >"$work/bad.ini"
+	(cd "$work/run" && ansible-inventory -i "$work/bad.ini" --list >/dev/null 2>"$work/ansible.err")
+	grep -q 'Unable to parse\|Skipping' "$work/ansible.err" || fail "$name: Ansible reads what the tool refuses"
+	ours=$("$bin" hosts __ini-json "$work/bad.ini" 2>/dev/null)
+	status=$?
+	expect "$name: status" 1 "$status"
+	expect "$name: message" "Ansible не примет $work/bad.ini: $message" "$ours"
+}
+
+refuse "unbalanced quote" $'[g]\nh1 a="x\n' \
+	'строка 2: не закрыта кавычка: h1 a="x'
+refuse "word without =" $'[g]\nh1 a=1 lonely\n' \
+	'строка 2: у хоста ожидалась переменная ключ=значение, а написано "lonely"'
+refuse "vars of an undefined group" $'[g]\nh1\n[nowhere:vars]\na=1\n' \
+	'строка 3: секция [nowhere:vars] для группы, которая нигде не задана'
+refuse "children naming an undefined group" $'[p:children]\nmissing\n' \
+	'строка 2: секция [p:children] называет группу "missing", которая нигде не задана'
+refuse "unknown section kind" $'[g:members]\nh1\n' \
+	'строка 1: у секции [g:members] неизвестный вид "members"'
+refuse "spaces in a section" $'[my group]\nh1\n' \
+	'строка 1: секция [my group] записана неверно: в ней не должно быть пробелов и других недопустимых знаков'
+refuse "vars line without =" $'[g]\nh1\n[g:vars]\njust text\n' \
+	'строка 4: ожидалось ключ=значение, а написано "just text"'
+refuse "cycle of children" $'[a:children]\nb\n[b:children]\na\n' \
+	'строка 4: группа "a" в children группы "b" замыкает круг'
+refuse "host ending in a colon" $'[g]\nh1:\n' \
+	'строка 2: имя хоста "h1:" кончается двоеточием, а двоеточие в нём оставлено для порта'
+
+exit $((failures > 0))
