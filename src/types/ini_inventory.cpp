@@ -23,6 +23,8 @@ namespace {
 constexpr uint32_t kAll = 0;
 constexpr uint32_t kUngrouped = 1;
 
+constexpr size_t kMaxRangeNames = 1000000;
+
 enum class State : uint8_t { Hosts, Children, Vars };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -343,6 +345,10 @@ class IniReader {
     std::vector<std::string> names;
     if (auto err = AnsibleHostPattern(pattern, &port, names))
       return fail("имя хоста " + utils::Quote(pattern) + ": " + err.message());
+    // Ranges over many lines count together, as in the YAML reader: a few
+    // bytes of them would otherwise take all the memory there is.
+    if (names.size() > 1) rangeNames_ += names.size();
+    if (rangeNames_ > kMaxRangeNames) return fail("диапазоны дают больше миллиона имён");
     if (port.empty() && strip(pattern).ends_with(':'))
       return fail("имя хоста " + utils::Quote(pattern) +
                   " кончается двоеточием, а двоеточие в нём оставлено для порта");
@@ -414,6 +420,7 @@ class IniReader {
   std::unordered_map<std::string, uint32_t> hostAt_;
   std::vector<Pending> pending_;
   size_t line_ = 0;
+  size_t rangeNames_ = 0;
   bool headerRead_ = false;
   bool warnedNames_ = false;
 };

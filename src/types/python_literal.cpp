@@ -152,11 +152,26 @@ class Parser {
     return primary(out);
   }
 
+  // Python's tokenizer refuses brackets nested deeper than this, and the
+  // bound keeps this reader's recursion small.
+  static constexpr int kMaxDepth = 200;
+
   bool primary(Value& out) {
     space();
     rightIsConstant_ = false;
     if (at_ >= s_.size()) return false;
     const char c = s_[at_];
+    if (c == '(' || c == '[' || c == '{') {
+      if (depth_ == kMaxDepth) return false;
+      ++depth_;
+      const bool ok = bracketed(out, c);
+      --depth_;
+      return ok;
+    }
+    return atom(out, c);
+  }
+
+  bool bracketed(Value& out, char c) {
     if (c == '(') {
       ++at_;
       if (eat(')')) {
@@ -174,7 +189,10 @@ class Parser {
       out.type = Value::List;
       return items(out, ']');
     }
-    if (c == '{') return braces(out);
+    return braces(out);
+  }
+
+  bool atom(Value& out, char c) {
     if (isDigit(c) || (c == '.' && at_ + 1 < s_.size() && isDigit(s_[at_ + 1]))) {
       rightIsConstant_ = constantLast_ = true;
       return number(out);
@@ -452,6 +470,7 @@ class Parser {
   size_t at_ = 0;
   bool rightIsConstant_ = false;  // the primary just read is one constant
   bool constantLast_ = false;
+  int depth_ = 0;
 };
 
 // The JSON printer reads floats by YAML 1.1's rules, which want a dot.

@@ -94,5 +94,13 @@ TEST(IniValue, ReadsPythonLiteralsAndKeepsOtherText) {
   }
 }
 
+// Python refuses brackets nested more than 200 deep: the text stays.
+TEST(IniValue, NestsAsDeepAsPythonDoes) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  EXPECT_EQ(json(deep), deep);
+  const std::string deeper = "[" + deep + "]";
+  EXPECT_EQ(json(deeper), "\"" + deeper + "\"");
+}
+
 }  // namespace
 }  // namespace types
