@@ -23,7 +23,13 @@ namespace {
 constexpr uint32_t kAll = 0;
 constexpr uint32_t kUngrouped = 1;
 
+// As in the YAML reader, a fuzzing build keeps the bound low enough for one
+// input to stay within the harness's time.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr size_t kMaxRangeNames = 20000;
+#else
 constexpr size_t kMaxRangeNames = 1000000;
+#endif
 
 enum class State : uint8_t { Hosts, Children, Vars };
 
