@@ -9,9 +9,8 @@
 #include "cmd/host_address.h"
 #include "cmd/utils.h"
 #include "types/ansible_json.h"
-#include "types/ini_inventory.h"
+#include "types/inventory_source.h"
 #include "utils/console.h"
-#include "utils/filesystem.h"
 
 namespace cmd {
 namespace {
@@ -111,13 +110,11 @@ utils::Error hostsDefaultRunE(cli::Command&, const cli::Args& args) {
   return worker->SetDefaultHost(args[0]);
 }
 
-// Prints an INI inventory file as ansible-inventory -i FILE --list would:
-// the INI reader held against the real program by the tests, before an
-// import writes anything of what it reads.
-utils::Error hostsIniJsonRunE(cli::Command&, const cli::Args& args) {
-  auto text = utils::ReadStringFile(args[0]);
-  if (!text) return text.error();
-  auto inventory = types::ReadIniInventory(*text, args[0]);
+// Prints an inventory file as ansible-inventory -i FILE --list would: the
+// readers held against the real program by the tests, before an import
+// writes anything of what they read.
+utils::Error hostsInventoryJsonRunE(cli::Command&, const cli::Args& args) {
+  auto inventory = types::ReadInventoryFile(args[0]);
   if (!inventory) return inventory.error();
   for (const std::string& warning : inventory->warnings) utils::WriteStderr("[warning] " + warning + "\n");
   auto json = types::AnsibleInventoryJson(*inventory, false);
@@ -126,13 +123,15 @@ utils::Error hostsIniJsonRunE(cli::Command&, const cli::Args& args) {
   return {};
 }
 
-std::unique_ptr<cli::Command> newCommandHostsIniJson() {
+std::unique_ptr<cli::Command> newCommandHostsInventoryJson() {
   auto cmd = std::make_unique<cli::Command>();
-  cmd->Use = "__ini-json FILE";
-  cmd->Short = "инвентарь INI в JSON, как ansible-inventory --list";
+  // No longer than the visible names: the help screen pads its column of
+  // names to the longest one, hidden commands included.
+  cmd->Use = "__inv-json FILE";
+  cmd->Short = "файл инвентаря (INI или YAML) в JSON, как ansible-inventory -i FILE --list";
   cmd->Hidden = true;
   cmd->Args = cli::ExactArgs<1>;
-  cmd->RunE = hostsIniJsonRunE;
+  cmd->RunE = hostsInventoryJsonRunE;
   return cmd;
 }
 
@@ -238,7 +237,7 @@ std::unique_ptr<cli::Command> NewCommandHosts() {
   cmd->AddCommand(newCommandHostsDefault());
   cmd->AddCommand(newCommandHostsGraph());
   cmd->AddCommand(newCommandHostsShow());
-  cmd->AddCommand(newCommandHostsIniJson());
+  cmd->AddCommand(newCommandHostsInventoryJson());
   return cmd;
 }
 

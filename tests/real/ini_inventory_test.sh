@@ -36,7 +36,7 @@ judge() {
 		fail "$name: Ansible does not read the corpus file: $(cat "$work/ansible.err")"
 		return
 	fi
-	ours=$("$bin" hosts __ini-json "$file" 2>"$work/ours.err")
+	ours=$("$bin" hosts __inv-json "$file" 2>"$work/ours.err")
 	status=$?
 	expect "$name: status" 0 "$status"
 	expect "$name: JSON" "$theirs" "$ours"
@@ -50,6 +50,18 @@ for file in "$src"/tests/real/fixtures/ini/*.ini; do
 	judge "$name (CRLF)" "$work/$name.crlf.ini"
 done
 
+# The reader is chosen by the name as Ansible chooses it: YAML first for
+# .yml, .yaml, .json and names without an extension, INI when YAML does not
+# take the file; INI alone for any other name.
+ini=$'[web]\nw1 a=1\nw2:2222\n[all:vars]\nx=yes\n'
+yml=$'web:\n  hosts:\n    w1:\n      a: 1\n'
+for case in "ini in.yml:$ini" "ini in.json:$ini" "ini noext:$ini" "ini in.cfg:$ini" \
+	"yaml noext:$yml" "yaml in.yaml:$yml" "hosts only.yml:"$'h1\nh2\n' "empty.yml:"; do
+	file=${case%%:*}
+	printf '%s' "${case#*:}" >"$work/${file// /_}"
+	judge "chosen reader for $file" "$work/${file// /_}"
+done
+
 # refuse NAME TEXT MESSAGE: a file Ansible skips as unreadable; the tool
 # fails with MESSAGE.
 refuse() {
@@ -57,7 +69,7 @@ refuse() {
 	printf '%s' "$text" >"$work/bad.ini"
 	(cd "$work/run" && ansible-inventory -i "$work/bad.ini" --list >/dev/null 2>"$work/ansible.err")
 	grep -q 'Unable to parse\|Skipping' "$work/ansible.err" || fail "$name: Ansible reads what the tool refuses"
-	ours=$("$bin" hosts __ini-json "$work/bad.ini" 2>/dev/null)
+	ours=$("$bin" hosts __inv-json "$work/bad.ini" 2>/dev/null)
 	status=$?
 	expect "$name: status" 1 "$status"
 	expect "$name: message" "Ansible не примет $work/bad.ini: $message" "$ours"
@@ -81,5 +93,18 @@ refuse "cycle of children" $'[a:children]\nb\n[b:children]\na\n' \
 	'строка 4: группа "a" в children группы "b" замыкает круг'
 refuse "host ending in a colon" $'[g]\nh1:\n' \
 	'строка 2: имя хоста "h1:" кончается двоеточием, а двоеточие в нём оставлено для порта'
+
+# Sources Ansible would run or hand to a plugin: the tool reads nothing of
+# them and runs nothing.
+printf '#!/bin/sh\ntouch "%s/ran"\necho "{}"\n' "$work" >"$work/script.ini"
+chmod +x "$work/script.ini"
+ours=$("$bin" hosts __inv-json "$work/script.ini" 2>/dev/null)
+expect "executable source: status" 1 "$?"
+expect "executable source: message" "$work/script.ini: исполняемый файл; Ansible запустил бы его как скрипт инвентаря, а tamrosk ничего не запускает (снимите бит исполнения, если это файл инвентаря)" "$ours"
+[[ -e $work/ran ]] && fail "executable source: the tool ran it"
+printf 'plugin: constructed\nstrict: false\n' >"$work/plugin.yml"
+ours=$("$bin" hosts __inv-json "$work/plugin.yml" 2>/dev/null)
+expect "plugin configuration: status" 1 "$?"
+expect "plugin configuration: message" "$work/plugin.yml: ключ plugin в начале файла делает его настройкой модуля инвентаря, а не инвентарём; tamrosk такие источники не читает" "$ours"
 
 exit $((failures > 0))
