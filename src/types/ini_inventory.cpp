@@ -155,6 +155,12 @@ class IniReader {
     const std::vector<std::string_view> lines = splitLines(text_);
     for (size_t n = 0; n < lines.size(); ++n) {
       line_ = n + 1;
+      // Ansible keeps bytes that are no UTF-8 as stand-ins it cannot print
+      // back (a "?" in its JSON): the name or value read would not be the
+      // one written.
+      if (!utils::IsUtf8(lines[n]))
+        return utils::Error(name_ + ": строка " + std::to_string(line_) +
+                            ": байты не в UTF-8; Ansible прочтёт их искажёнными");
       const std::string_view line = strip(lines[n]);
       if (line.empty() || line[0] == '#' || line[0] == ';') continue;
       if (line[0] == '[') {

@@ -91,6 +91,12 @@ refuse "vars line without =" $'[g]\nh1\n[g:vars]\njust text\n' \
 	'строка 4: ожидалось ключ=значение, а написано "just text"'
 refuse "cycle of children" $'[a:children]\nb\n[b:children]\na\n' \
 	'строка 4: группа "a" в children группы "b" замыкает круг'
+# Ansible reads bytes that are no UTF-8 into names it prints as "?" (it
+# does not skip the file): the tool refuses them.
+printf '[g]\nh\3771\n' >"$work/latin1.ini"
+ours=$("$bin" hosts __inv-json "$work/latin1.ini" 2>/dev/null)
+expect "no UTF-8: status" 1 "$?"
+expect "no UTF-8: message" "$work/latin1.ini: строка 2: байты не в UTF-8; Ansible прочтёт их искажёнными" "$ours"
 refuse "host ending in a colon" $'[g]\nh1:\n' \
 	'строка 2: имя хоста "h1:" кончается двоеточием, а двоеточие в нём оставлено для порта'
 
