@@ -20,6 +20,8 @@ std::string groupFlag;
 // The --json and --export flags of list.
 bool jsonFlag = false;
 bool exportFlag = false;
+// The --export flag of the hidden inventory JSON command.
+bool invExportFlag = false;
 // The --origin flag of show.
 bool originFlag = false;
 // The --target flag of list.
@@ -110,14 +112,15 @@ utils::Error hostsDefaultRunE(cli::Command&, const cli::Args& args) {
   return worker->SetDefaultHost(args[0]);
 }
 
-// Prints an inventory file as ansible-inventory -i FILE --list would: the
+// Prints an inventory file as ansible-inventory -i FILE --list (--export)
+// would: the
 // readers held against the real program by the tests, before an import
 // writes anything of what they read.
 utils::Error hostsInventoryJsonRunE(cli::Command&, const cli::Args& args) {
   auto inventory = types::ReadInventoryFile(args[0]);
   if (!inventory) return inventory.error();
   for (const std::string& warning : inventory->warnings) utils::WriteStderr("[warning] " + warning + "\n");
-  auto json = types::AnsibleInventoryJson(*inventory, false);
+  auto json = types::AnsibleInventoryJson(*inventory, invExportFlag);
   if (!json) return json.error();
   utils::WriteStdout(*json);
   return {};
@@ -132,6 +135,7 @@ std::unique_ptr<cli::Command> newCommandHostsInventoryJson() {
   cmd->Hidden = true;
   cmd->Args = cli::ExactArgs<1>;
   cmd->RunE = hostsInventoryJsonRunE;
+  cmd->Flags().Bool(&invExportFlag, "export", 0, false, "как ansible-inventory -i FILE --list --export");
   return cmd;
 }
 

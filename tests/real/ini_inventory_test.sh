@@ -2,7 +2,7 @@
 # The INI inventory reader judged by the real program: for every INI file of
 # the corpus, and for each once more with CRLF line ends, the JSON the tool
 # makes of it must be byte for byte what `ansible-inventory -i FILE --list`
-# prints. A file Ansible refuses (it skips the source with a warning and
+# (and with --export) prints. A file Ansible refuses (it skips the source with a warning and
 # status 0) must make the tool fail with status 1, name the line where
 # Ansible does, and print no inventory.
 #   bash ini_inventory_test.sh <path-to-tamrosk> <source-dir>
@@ -30,16 +30,18 @@ mkdir -p "$work/run"
 # judge NAME FILE: the tool's JSON against Ansible's for FILE, read in an
 # empty directory so that no group_vars/ join in.
 judge() {
-	local name=$1 file=$2 theirs ours status
-	theirs=$(cd "$work/run" && ansible-inventory -i "$file" --list 2>"$work/ansible.err")
-	if grep -q -E 'Unable to parse|Skipping' "$work/ansible.err"; then
-		fail "$name: Ansible does not read the corpus file: $(cat "$work/ansible.err")"
-		return
-	fi
-	ours=$("$bin" hosts __inv-json "$file" 2>"$work/ours.err")
-	status=$?
-	expect "$name: status" 0 "$status"
-	expect "$name: JSON" "$theirs" "$ours"
+	local name=$1 file=$2 theirs ours status mode
+	for mode in "" --export; do
+		theirs=$(cd "$work/run" && ansible-inventory -i "$file" --list $mode 2>"$work/ansible.err")
+		if grep -q -E 'Unable to parse|Skipping' "$work/ansible.err"; then
+			fail "$name: Ansible does not read the corpus file: $(cat "$work/ansible.err")"
+			return
+		fi
+		ours=$("$bin" hosts __inv-json "$file" $mode 2>"$work/ours.err")
+		status=$?
+		expect "$name $mode: status" 0 "$status"
+		expect "$name $mode: JSON" "$theirs" "$ours"
+	done
 }
 
 for file in "$src"/tests/real/fixtures/ini/*.ini; do
