@@ -102,6 +102,15 @@ expect "no UTF-8: message" "$work/latin1.ini: строка 2: байты не в
 refuse "host ending in a colon" $'[g]\nh1:\n' \
 	'строка 2: имя хоста "h1:" кончается двоеточием, а двоеточие в нём оставлено для порта'
 
+# Group names Ansible warns about and still reads: read, with a warning.
+printf '[web-servers]\nw1\n' >"$work/dash.ini"
+judge "group name with a dash" "$work/dash.ini"
+grep -q 'Invalid characters were found in group names' "$work/ansible.err" ||
+	fail "group name with a dash: Ansible gave no warning"
+expect "group name with a dash: warning" \
+	'[warning] в именах групп '"$work"'/dash.ini есть знаки, которых Ansible в них не ждёт (он их оставляет): "web-servers"' \
+	"$(cat "$work/ours.err")"
+
 # Sources Ansible would run or hand to a plugin: the tool reads nothing of
 # them and runs nothing.
 printf '#!/bin/sh\ntouch "%s/ran"\necho "{}"\n' "$work" >"$work/script.ini"
