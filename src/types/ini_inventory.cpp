@@ -39,10 +39,28 @@ bool isWordByte(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 
+// The bytes of the white space Python's str.strip and its regular
+// expressions' \s know that ends at (after == false) or starts at (after)
+// position i of s, 0 for none: ASCII blanks, the separators 0x1c-0x1f, and
+// Unicode's spaces (a no-break space pasted after a name is one).
+size_t spaceAt(std::string_view s, size_t i, bool after) {
+  static constexpr std::string_view kWide[] = {"\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80",
+                                               "\xe2\x80\x81", "\xe2\x80\x82", "\xe2\x80\x83", "\xe2\x80\x84",
+                                               "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88",
+                                               "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9",
+                                               "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"};
+  if (after ? i >= s.size() : i == 0) return 0;
+  const char c = after ? s[i] : s[i - 1];
+  if (isSpace(c) || (c >= '\x1c' && c <= '\x1f')) return 1;
+  for (std::string_view w : kWide) {
+    if (after ? s.substr(i).starts_with(w) : s.substr(0, i).ends_with(w)) return w.size();
+  }
+  return 0;
+}
+
 std::string_view strip(std::string_view s) {
-  while (!s.empty() && (isSpace(s.front()) || (s.front() >= '\x1c' && s.front() <= '\x1f')))
-    s.remove_prefix(1);
-  while (!s.empty() && (isSpace(s.back()) || (s.back() >= '\x1c' && s.back() <= '\x1f'))) s.remove_suffix(1);
+  while (size_t n = spaceAt(s, 0, true)) s.remove_prefix(n);
+  while (size_t n = spaceAt(s, s.size(), false)) s.remove_suffix(n);
   return s;
 }
 
@@ -127,13 +145,13 @@ bool safeGroupName(std::string_view name) {
 // children line: no ":", "]" or blank.
 size_t groupNameEnd(std::string_view s) {
   size_t i = 0;
-  while (i < s.size() && s[i] != ':' && s[i] != ']' && !isSpace(s[i])) ++i;
+  while (i < s.size() && s[i] != ':' && s[i] != ']' && spaceAt(s, i, true) == 0) ++i;
   return i;
 }
 
 // Whether rest, after a name, is only blanks and perhaps a "#" comment.
 bool onlyComment(std::string_view rest) {
-  while (!rest.empty() && isSpace(rest.front())) rest.remove_prefix(1);
+  while (size_t n = spaceAt(rest, 0, true)) rest.remove_prefix(n);
   return rest.empty() || rest.front() == '#';
 }
 
@@ -325,7 +343,7 @@ class IniReader {
 
   utils::Error childLine(std::string_view line, uint32_t group) {
     const size_t end = groupNameEnd(line);
-    if (end == 0 || (end < line.size() && !isSpace(line[end]) && line[end] != '#') ||
+    if (end == 0 || (end < line.size() && spaceAt(line, end, true) == 0 && line[end] != '#') ||
         !onlyComment(line.substr(end)))
       return fail("ожидалось имя группы, а написано " + utils::Quote(line));
     const std::string child(line.substr(0, end));
