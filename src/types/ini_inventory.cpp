@@ -223,6 +223,12 @@ class IniReader {
     return utils::Error("Ansible не примет " + name_ + ": строка " + std::to_string(line_) + ": " + what);
   }
 
+  // A value Ansible reads but that the tool cannot take as Ansible has it:
+  // the message says what Ansible does with it.
+  utils::Error failValue(const utils::Error& why) const {
+    return utils::Error(name_ + ": строка " + std::to_string(line_) + ": " + why.message());
+  }
+
   uint32_t addGroup(const std::string& name) {
     auto [it, added] = groupAt_.try_emplace(name, static_cast<uint32_t>(inv_.groups.size()));
     if (added) {
@@ -361,7 +367,7 @@ class IniReader {
     if (eq == std::string_view::npos)
       return fail("ожидалось ключ=значение, а написано " + utils::Quote(line));
     auto value = IniValue(strip(line.substr(eq + 1)), *doc_);
-    if (!value) return fail(value.error().message());
+    if (!value) return failValue(value.error());
     inv_.groups[group].vars.push_back({std::string(strip(line.substr(0, eq))), *value, nullptr});
     return {};
   }
@@ -395,7 +401,7 @@ class IniReader {
         if (eq == std::string::npos)
           return fail("у хоста ожидалась переменная ключ=значение, а написано " + utils::Quote(word));
         auto value = IniValue(std::string_view(word).substr(eq + 1), *doc_);
-        if (!value) return fail(value.error().message());
+        if (!value) return failValue(value.error());
         pairs.push_back(doc_->NewScalar(std::string_view(word).substr(0, eq), yaml::Style::DoubleQuoted));
         pairs.push_back(*value);
       }

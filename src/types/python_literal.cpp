@@ -68,6 +68,10 @@ class Parser {
     return at_ == s_.size();
   }
 
+  // Why a literal read whole is still refused: what it holds that the
+  // tool would not read as Ansible does. Empty for most.
+  const std::string& Refusal() const { return refusal_; }
+
  private:
   // Blanks, and a comment, which runs to the end of the one line.
   void space() {
@@ -446,8 +450,16 @@ class Parser {
     }
     const int width = e == 'x' ? 2 : (e == 'u' && !bytes) ? 4 : (e == 'U' && !bytes) ? 8 : 0;
     if (width == 0) {
-      // An unknown escape keeps its backslash; \N{...} names are not known here.
-      if (e == 'N' && !bytes) return false;
+      // A character by its Unicode name: the names are not known here, and
+      // a value read wrong is worse than one refused.
+      if (e == 'N' && !bytes) {
+        const size_t close = s_.find('}', at_);
+        if (at_ >= s_.size() || s_[at_] != '{' || close == std::string_view::npos) return false;
+        at_ = close + 1;
+        refusal_ = "символ по имени \\N{...}";
+        return true;
+      }
+      // An unknown escape keeps its backslash.
       out += '\\';
       out += e;
       return true;
@@ -458,6 +470,8 @@ class Parser {
       v = v * 16 + static_cast<uint32_t>(hexValue(s_[at_++]));
     }
     if (v > 0x10FFFF) return false;
+    // A lone surrogate is no character of UTF-8: Ansible prints it as "?".
+    if (!bytes && v >= 0xD800 && v <= 0xDFFF) refusal_ = "половинка суррогатной пары";
     if (bytes) {
       out += static_cast<char>(v);
     } else {
@@ -468,6 +482,7 @@ class Parser {
 
   std::string_view s_;
   size_t at_ = 0;
+  std::string refusal_;
   bool rightIsConstant_ = false;  // the primary just read is one constant
   bool constantLast_ = false;
   int depth_ = 0;
@@ -535,7 +550,11 @@ utils::Result<yaml::Node*> IniValue(std::string_view text, yaml::Document& doc) 
   std::string_view s = text;
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   Value v;
-  if (!Parser(s).Whole(v)) return doc.NewScalar(text, yaml::Style::DoubleQuoted);
+  Parser parser(s);
+  if (!parser.Whole(v)) return doc.NewScalar(text, yaml::Style::DoubleQuoted);
+  if (!parser.Refusal().empty())
+    return utils::Error("значение " + std::string(text) + " не прочесть так, как его прочтёт Ansible (" +
+                        parser.Refusal() + ")");
   auto node = toNode(v, doc);
   if (!node)
     return utils::Error("значение " + std::string(text) + " Ansible прочтёт, но не сможет вывести (" +

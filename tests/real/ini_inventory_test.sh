@@ -102,6 +102,25 @@ expect "no UTF-8: message" "$work/latin1.ini: строка 2: байты не в
 refuse "host ending in a colon" $'[g]\nh1:\n' \
 	'строка 2: имя хоста "h1:" кончается двоеточием, а двоеточие в нём оставлено для порта'
 
+# Values Ansible reads but cannot print (it crashes with status 250), or
+# reads by rules the tool does not know: refused, with the line.
+unprintable() {
+	local name=$1 value=$2 message=$3 ours status
+	printf '[g]\nh\n[g:vars]\nv=%s\n' "$value" >"$work/value.ini"
+	ours=$("$bin" hosts __inv-json "$work/value.ini" 2>/dev/null)
+	status=$?
+	expect "$name: status" 1 "$status"
+	expect "$name: message" "$work/value.ini: строка 4: $message" "$ours"
+}
+unprintable "a set" '{1, 2}' 'значение {1, 2} Ansible прочтёт, но не сможет вывести (множество)'
+(cd "$work/run" && ansible-inventory -i "$work/value.ini" --list >/dev/null 2>&1)
+expect "a set: Ansible's status" 250 "$?"
+unprintable "a complex number" '1+2j' 'значение 1+2j Ansible прочтёт, но не сможет вывести (комплексное число)'
+(cd "$work/run" && ansible-inventory -i "$work/value.ini" --list >/dev/null 2>&1)
+expect "a complex number: Ansible's status" 250 "$?"
+unprintable "a character by name" "'\\N{EM DASH}'" \
+	"значение '\\N{EM DASH}' не прочесть так, как его прочтёт Ansible (символ по имени \\N{...})"
+
 # Group names Ansible warns about and still reads: read, with a warning.
 printf '[web-servers]\nw1\n' >"$work/dash.ini"
 judge "group name with a dash" "$work/dash.ini"

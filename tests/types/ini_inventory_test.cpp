@@ -67,7 +67,7 @@ TEST(IniInventory, ReadsAsAnsibleDoes) {
       {"[x:vars]\nv=1\n",
        "Ansible не примет hosts.ini: строка 1: секция [x:vars] для группы, которая нигде не задана"},
       {"[g]\nh v={1}\n",
-       "Ansible не примет hosts.ini: строка 2: значение {1} Ansible прочтёт, но не сможет вывести "
+       "hosts.ini: строка 2: значение {1} Ansible прочтёт, но не сможет вывести "
        "(множество)"},
   };
   for (const auto& c : cases) EXPECT_EQ(summary(c.text), c.want) << c.text;

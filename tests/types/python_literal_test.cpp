@@ -83,6 +83,10 @@ TEST(IniValue, ReadsPythonLiteralsAndKeepsOtherText) {
       {"1+2j", "error"},
       {"...", "error"},
       {"{(1, 2): 3}", "error"},
+      // Read as Ansible would not be: a character by its name, a lone surrogate.
+      {"'\\N{EM DASH}'", "error"},
+      {"'\\ud800'", "error"},
+      {"r'\\N{EM DASH}'", "\"\\\\N{EMDASH}\""},
   };
   for (const auto& c : cases) {
     std::string got = json(c.text);
