@@ -8,6 +8,9 @@
 #include "cli/text.h"
 #include "cmd/host_address.h"
 #include "cmd/utils.h"
+#include "types/ansible_json.h"
+#include "types/inventory_source.h"
+#include "utils/console.h"
 
 namespace cmd {
 namespace {
@@ -17,6 +20,8 @@ std::string groupFlag;
 // The --json and --export flags of list.
 bool jsonFlag = false;
 bool exportFlag = false;
+// The --export flag of the hidden inventory JSON command.
+bool invExportFlag = false;
 // The --origin flag of show.
 bool originFlag = false;
 // The --target flag of list.
@@ -105,6 +110,33 @@ utils::Error hostsDefaultRunE(cli::Command&, const cli::Args& args) {
   auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
   if (!worker) return worker.error();
   return worker->SetDefaultHost(args[0]);
+}
+
+// Prints an inventory file as ansible-inventory -i FILE --list (--export)
+// would: the
+// readers held against the real program by the tests, before an import
+// writes anything of what they read.
+utils::Error hostsInventoryJsonRunE(cli::Command&, const cli::Args& args) {
+  auto inventory = types::ReadInventoryFile(args[0]);
+  if (!inventory) return inventory.error();
+  for (const std::string& warning : inventory->warnings) utils::WriteStderr("[warning] " + warning + "\n");
+  auto json = types::AnsibleInventoryJson(*inventory, invExportFlag);
+  if (!json) return json.error();
+  utils::WriteStdout(*json);
+  return {};
+}
+
+std::unique_ptr<cli::Command> newCommandHostsInventoryJson() {
+  auto cmd = std::make_unique<cli::Command>();
+  // No longer than the visible names: the help screen pads its column of
+  // names to the longest one, hidden commands included.
+  cmd->Use = "__inv-json FILE";
+  cmd->Short = "файл инвентаря (INI или YAML) в JSON, как ansible-inventory -i FILE --list";
+  cmd->Hidden = true;
+  cmd->Args = cli::ExactArgs<1>;
+  cmd->RunE = hostsInventoryJsonRunE;
+  cmd->Flags().Bool(&invExportFlag, "export", 0, false, "как ansible-inventory -i FILE --list --export");
+  return cmd;
 }
 
 std::unique_ptr<cli::Command> newCommandHostsList() {
@@ -209,6 +241,7 @@ std::unique_ptr<cli::Command> NewCommandHosts() {
   cmd->AddCommand(newCommandHostsDefault());
   cmd->AddCommand(newCommandHostsGraph());
   cmd->AddCommand(newCommandHostsShow());
+  cmd->AddCommand(newCommandHostsInventoryJson());
   return cmd;
 }
 

@@ -262,6 +262,22 @@ class Builder {
     inv_.groups[kUngrouped].parents.push_back(kAll);
   }
 
+  // Takes an inventory another reader has built (groups, hosts, their
+  // memberships and variables, in the order it read them) to settle it as
+  // this one settles its own.
+  explicit Builder(AnsibleInventory inventory)
+      : inv_(std::move(inventory)), hostAt_(inv_.hosts, inv_.hostSlots), emptyDocument_(false) {
+    inv_.hostSlots.clear();
+    for (uint32_t h = 0; h < inv_.hosts.size(); ++h) hostAt_.Add(h);
+    for (uint32_t g = 0; g < inv_.groups.size(); ++g) groupAt_.emplace(inv_.groups[g].name, g);
+  }
+
+  utils::Result<AnsibleInventory> Settle() {
+    if (auto err = priorities()) return err;
+    if (auto err = reconcile()) return err;
+    return std::move(inv_);
+  }
+
   utils::Result<AnsibleInventory> Build() {
     const yaml::Node* root = inv_.document->root;
     // A file without a document is an empty inventory to Ansible (its INI
@@ -659,6 +675,17 @@ utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir) {
   auto doc = yaml::ParseFile(utils::JoinPath(dir, "hosts.yml"));
   if (!doc) return doc.error();
   return BuildAnsibleInventory(std::move(*doc));
+}
+
+utils::Result<AnsibleInventory> SettleAnsibleInventory(AnsibleInventory inventory) {
+  return Builder(std::move(inventory)).Settle();
+}
+
+utils::Error AnsibleHostPattern(std::string_view key, std::string* port, std::vector<std::string>& names) {
+  std::string_view digits;
+  utils::Error err = hostNames(key, &digits, names);
+  port->assign(digits);
+  return err;
 }
 
 std::vector<std::string> AnsibleHostNamesOf(std::string_view key) {

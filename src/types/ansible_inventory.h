@@ -85,6 +85,17 @@ utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir);
 utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document,
                                                       bool emptyDocument = false, size_t hostsHint = 0);
 
+// What Ansible settles once every source is read, for an inventory another
+// reader has built in reading order (all and ungrouped first): priorities
+// made integers, groups without a parent put under all, hosts of no group
+// put in ungrouped, depths counted. Refuses a priority that is no integer.
+utils::Result<AnsibleInventory> SettleAnsibleInventory(AnsibleInventory inventory);
+
+// A host name as Ansible's readers split it: the port taken off (digits, or
+// empty) and the ranges expanded into names. An error for a range Ansible
+// refuses.
+utils::Error AnsibleHostPattern(std::string_view key, std::string* port, std::vector<std::string>& names);
+
 // The hosts a key of a host table gives Ansible: the text with a port
 // taken off ("web:2222") and its ranges expanded ("web[1:3]"). Empty for a
 // key whose range Ansible refuses.
