@@ -160,10 +160,9 @@ bool parseInt(std::string_view s, long long* out) {
   return true;
 }
 
-// More names than this from the ranges of one inventory is a mistake, not
-// an inventory: a few bytes of nested ranges would otherwise take all the
-// memory there is. A fuzzing build, whose inputs are made of such bytes,
-// keeps the bound low so that one input stays within the harness's time.
+// See AnsibleRangeNamesBound. A fuzzing build, whose inputs are made of
+// such bytes, keeps the bound low so that one input stays within the
+// harness's time.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 constexpr size_t kMaxRangeHosts = 20000;
 #else
@@ -681,9 +680,12 @@ utils::Result<AnsibleInventory> SettleAnsibleInventory(AnsibleInventory inventor
   return Builder(std::move(inventory)).Settle();
 }
 
-utils::Error AnsibleHostPattern(std::string_view key, std::string* port, std::vector<std::string>& names) {
+size_t AnsibleRangeNamesBound() { return kMaxRangeHosts; }
+
+utils::Error AnsibleHostPattern(std::string_view key, std::string* port, std::vector<std::string>& names,
+                                size_t limit) {
   std::string_view digits;
-  utils::Error err = hostNames(key, &digits, names);
+  utils::Error err = hostNames(key, &digits, names, limit);
   port->assign(digits);
   return err;
 }

@@ -91,10 +91,16 @@ utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml
 // put in ungrouped, depths counted. Refuses a priority that is no integer.
 utils::Result<AnsibleInventory> SettleAnsibleInventory(AnsibleInventory inventory);
 
+// How many names the ranges of one inventory may make in all, its readers
+// of every format alike: more is a mistake, not an inventory, and a few
+// bytes of nested ranges would otherwise take all the memory there is.
+size_t AnsibleRangeNamesBound();
+
 // A host name as Ansible's readers split it: the port taken off (digits, or
-// empty) and the ranges expanded into names. An error for a range Ansible
-// refuses.
-utils::Error AnsibleHostPattern(std::string_view key, std::string* port, std::vector<std::string>& names);
+// empty) and the ranges expanded into at most limit names. An error for a
+// range Ansible refuses, and for more names than limit.
+utils::Error AnsibleHostPattern(std::string_view key, std::string* port, std::vector<std::string>& names,
+                                size_t limit);
 
 // The hosts a key of a host table gives Ansible: the text with a port
 // taken off ("web:2222") and its ranges expanded ("web[1:3]"). Empty for a

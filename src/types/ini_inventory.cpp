@@ -23,14 +23,6 @@ namespace {
 constexpr uint32_t kAll = 0;
 constexpr uint32_t kUngrouped = 1;
 
-// As in the YAML reader, a fuzzing build keeps the bound low enough for one
-// input to stay within the harness's time.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr size_t kMaxRangeNames = 20000;
-#else
-constexpr size_t kMaxRangeNames = 1000000;
-#endif
-
 enum class State : uint8_t { Hosts, Children, Vars };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -379,12 +371,10 @@ class IniReader {
     const std::string& pattern = words->front();
     std::string port;
     std::vector<std::string> names;
-    if (auto err = AnsibleHostPattern(pattern, &port, names))
+    // Ranges over many lines count together, as in the YAML reader.
+    if (auto err = AnsibleHostPattern(pattern, &port, names, AnsibleRangeNamesBound() - rangeNames_))
       return fail("имя хоста " + utils::Quote(pattern) + ": " + err.message());
-    // Ranges over many lines count together, as in the YAML reader: a few
-    // bytes of them would otherwise take all the memory there is.
     if (names.size() > 1) rangeNames_ += names.size();
-    if (rangeNames_ > kMaxRangeNames) return fail("диапазоны дают больше миллиона имён");
     if (port.empty() && strip(pattern).ends_with(':'))
       return fail("имя хоста " + utils::Quote(pattern) +
                   " кончается двоеточием, а двоеточие в нём оставлено для порта");
