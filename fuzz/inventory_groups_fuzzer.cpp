@@ -74,6 +74,13 @@ const types::THostProps* fieldsOf(const types::tHostsConfig& config, const std::
   return nullptr;
 }
 
+// The values of a host's fields, whichever of Ansible's two names holds
+// each: a host whose definitions use an older name (ansible_ssh_port, say)
+// keeps the value there, where it takes effect.
+bool sameValues(const types::THostProps& a, const types::THostProps& b) {
+  return a.Host == b.Host && a.Port == b.Port && a.User == b.User && a.Interpreter == b.Interpreter;
+}
+
 // Every host but name as it was in before.
 void othersKept(const types::tHostsConfig& before, const types::tHostsConfig& after,
                 const std::string& name) {
@@ -111,7 +118,7 @@ void run(const std::string& dir, const std::string& name, const std::vector<std:
   std::sort(want.begin(), want.end());
   want.erase(std::unique(want.begin(), want.end()), want.end());
   const types::THostProps* got = fieldsOf(*added, name);
-  if (hostGroups(*added, name) != want || got == nullptr || *got != props) std::abort();
+  if (hostGroups(*added, name) != want || got == nullptr || !sameValues(*got, props)) std::abort();
   othersKept(*config, *added, name);
   if (!isNew) return;
 
@@ -127,7 +134,7 @@ void run(const std::string& dir, const std::string& name, const std::vector<std:
       std::vector<std::string> rest = want;
       std::erase(rest, first);
       got = fieldsOf(*left, name);
-      if (hostGroups(*left, name) != rest || got == nullptr || *got != props) std::abort();
+      if (hostGroups(*left, name) != rest || got == nullptr || !sameValues(*got, props)) std::abort();
       othersKept(*config, *left, name);
       added = std::move(left);
     }

@@ -370,35 +370,8 @@ class Builder {
     return it->second;
   }
 
-  bool isAncestor(uint32_t group, uint32_t of) const {
-    std::vector<uint32_t> todo{of};
-    std::vector<bool> seen(inv_.groups.size());
-    while (!todo.empty()) {
-      const uint32_t g = todo.back();
-      todo.pop_back();
-      for (uint32_t p : inv_.groups[g].parents) {
-        if (p == group) return true;
-        if (!seen[p]) {
-          seen[p] = true;
-          todo.push_back(p);
-        }
-      }
-    }
-    return false;
-  }
-
   utils::Error addChild(uint32_t parent, uint32_t child, const yaml::Node& at) {
-    AnsibleGroup& p = inv_.groups[parent];
-    if (parent == child)
-      return refuse(at, "группа " + utils::Quote(p.name) + " не может быть своей же подгруппой");
-    if (std::find(p.children.begin(), p.children.end(), child) != p.children.end()) return {};
-    // all stands above every group, even before it is made their parent.
-    if (child == kAll || isAncestor(child, parent))
-      return refuse(at, "группа " + utils::Quote(inv_.groups[child].name) + " в children группы " +
-                            utils::Quote(p.name) + " замыкает круг: " + utils::Quote(p.name) +
-                            " уже входит в неё");
-    p.children.push_back(child);
-    inv_.groups[child].parents.push_back(parent);
+    if (auto err = AddAnsibleChild(inv_, parent, child)) return refuse(at, err.message());
     return {};
   }
 
@@ -663,6 +636,38 @@ std::vector<AnsibleVar> HostVars(const AnsibleHost& host) {
       vars.push_back({AnsibleName(*pair.key), pair.value, pair.key});
   }
   return vars;
+}
+
+utils::Error AddAnsibleChild(AnsibleInventory& inventory, uint32_t parent, uint32_t child) {
+  AnsibleGroup& p = inventory.groups[parent];
+  if (parent == child)
+    return utils::Error("группа " + utils::Quote(p.name) + " не может быть своей же подгруппой");
+  if (std::find(p.children.begin(), p.children.end(), child) != p.children.end()) return {};
+  // Whether group stands above of, through the parents read so far.
+  auto isAncestor = [&](uint32_t group, uint32_t of) {
+    std::vector<uint32_t> todo{of};
+    std::vector<bool> seen(inventory.groups.size());
+    while (!todo.empty()) {
+      const uint32_t g = todo.back();
+      todo.pop_back();
+      for (uint32_t up : inventory.groups[g].parents) {
+        if (up == group) return true;
+        if (!seen[up]) {
+          seen[up] = true;
+          todo.push_back(up);
+        }
+      }
+    }
+    return false;
+  };
+  // all stands above every group, even before it is made their parent.
+  if (child == kAll || isAncestor(child, parent))
+    return utils::Error("группа " + utils::Quote(inventory.groups[child].name) + " в children группы " +
+                        utils::Quote(p.name) + " замыкает круг: " + utils::Quote(p.name) +
+                        " уже входит в неё");
+  p.children.push_back(child);
+  inventory.groups[child].parents.push_back(parent);
+  return {};
 }
 
 utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document,

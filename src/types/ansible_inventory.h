@@ -91,6 +91,11 @@ utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml
 // put in ungrouped, depths counted. Refuses a priority that is no integer.
 utils::Result<AnsibleInventory> SettleAnsibleInventory(AnsibleInventory inventory);
 
+// Makes the group at index child a child of the group at index parent, as
+// every reader of an inventory does: once, and refused (with the reason,
+// for the reader to place) where it would close a loop of children.
+utils::Error AddAnsibleChild(AnsibleInventory& inventory, uint32_t parent, uint32_t child);
+
 // How many names the ranges of one inventory may make in all, its readers
 // of every format alike: more is a mistake, not an inventory, and a few
 // bytes of nested ranges would otherwise take all the memory there is.

@@ -310,32 +310,8 @@ class IniReader {
     return {};
   }
 
-  bool isAncestor(uint32_t group, uint32_t of) const {
-    std::vector<uint32_t> todo{of};
-    std::vector<bool> seen(inv_.groups.size());
-    while (!todo.empty()) {
-      const uint32_t g = todo.back();
-      todo.pop_back();
-      for (uint32_t p : inv_.groups[g].parents) {
-        if (p == group) return true;
-        if (!seen[p]) {
-          seen[p] = true;
-          todo.push_back(p);
-        }
-      }
-    }
-    return false;
-  }
-
   utils::Error addChild(uint32_t parent, uint32_t child) {
-    AnsibleGroup& p = inv_.groups[parent];
-    if (parent == child) return fail("группа " + utils::Quote(p.name) + " не может быть своей же подгруппой");
-    if (std::find(p.children.begin(), p.children.end(), child) != p.children.end()) return {};
-    if (child == kAll || isAncestor(child, parent))
-      return fail("группа " + utils::Quote(inv_.groups[child].name) + " в children группы " +
-                  utils::Quote(p.name) + " замыкает круг");
-    p.children.push_back(child);
-    inv_.groups[child].parents.push_back(parent);
+    if (auto err = AddAnsibleChild(inv_, parent, child)) return fail(err.message());
     return {};
   }
 

@@ -92,7 +92,7 @@ refuse "spaces in a section" $'[my group]\nh1\n' \
 refuse "vars line without =" $'[g]\nh1\n[g:vars]\njust text\n' \
 	'строка 4: ожидалось ключ=значение, а написано "just text"'
 refuse "cycle of children" $'[a:children]\nb\n[b:children]\na\n' \
-	'строка 4: группа "a" в children группы "b" замыкает круг'
+	'строка 4: группа "a" в children группы "b" замыкает круг: "b" уже входит в неё'
 # Ansible reads bytes that are no UTF-8 into names it prints as "?" (it
 # does not skip the file): the tool refuses them.
 printf '[g]\nh\3771\n' >"$work/latin1.ini"
