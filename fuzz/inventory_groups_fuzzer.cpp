@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "space_worker/names.h"
+#include "types/ansible_inventory.h"
 #include "types/host_names.h"
 #include "utils/filesystem.h"
 #include "yaml/decoder.h"
@@ -84,8 +85,11 @@ bool sameValues(const types::THostProps& a, const types::THostProps& b) {
 // Every host but name as it was in before.
 void othersKept(const types::tHostsConfig& before, const types::tHostsConfig& after,
                 const std::string& name) {
+  // A key whose ranges make no host ("db-[1:0]") is no host to Ansible:
+  // an edit may uncover or shadow it without changing what Ansible sees.
   auto without = [&](auto table) {
     table.erase(name);
+    std::erase_if(table, [](const auto& entry) { return types::AnsibleHostNamesOf(entry.first).empty(); });
     return table;
   };
   if (without(before.Ungrouped.Hosts) != without(after.Ungrouped.Hosts) ||
