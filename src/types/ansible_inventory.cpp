@@ -375,13 +375,7 @@ class Builder {
     return {};
   }
 
-  void join(uint32_t host, uint32_t group) {
-    auto& groups = inv_.hosts[host].groups;
-    if (std::find(groups.begin(), groups.end(), group) != groups.end()) return;
-    if (groups.empty() && inv_.hosts[host].first == UINT32_MAX) inv_.hosts[host].first = group;
-    groups.push_back(group);
-    inv_.groups[group].hosts.push_back(host);
-  }
+  void join(uint32_t host, uint32_t group) { JoinAnsibleGroup(inv_, host, group); }
 
   // Reads a group's value. A value that is neither a mapping nor empty is
   // passed over with a warning and makes no group (at stays unset, false).
@@ -523,13 +517,7 @@ class Builder {
   }
 
   // {ansible_port: digits}, the port read as the number it is.
-  const yaml::Node* portMapping(std::string_view digits) {
-    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-    if (portKey_ == nullptr) portKey_ = made_->NewScalar("ansible_port", yaml::Style::Plain);
-    yaml::Node* mapping = made_->NewNode(yaml::Kind::Mapping);
-    made_->SetChildren(mapping, {portKey_, made_->NewScalar(digits, yaml::Style::Plain)});
-    return mapping;
-  }
+  const yaml::Node* portMapping(std::string_view digits) { return AnsiblePortMapping(*made_, digits); }
 
   // What Ansible settles once the file is read: groups without a parent go
   // under all (after all's own children), hosts in no group but all go to
@@ -606,7 +594,6 @@ class Builder {
   std::shared_ptr<yaml::Document> made_;
   std::string json_;
   yaml::Node* nothing_ = nullptr;
-  yaml::Node* portKey_ = nullptr;
 };
 
 void graphLine(std::string& out, int level, std::string_view text) {
@@ -636,6 +623,22 @@ std::vector<AnsibleVar> HostVars(const AnsibleHost& host) {
       vars.push_back({AnsibleName(*pair.key), pair.value, pair.key});
   }
   return vars;
+}
+
+void JoinAnsibleGroup(AnsibleInventory& inventory, uint32_t host, uint32_t group) {
+  auto& groups = inventory.hosts[host].groups;
+  if (std::find(groups.begin(), groups.end(), group) != groups.end()) return;
+  if (groups.empty() && inventory.hosts[host].first == UINT32_MAX) inventory.hosts[host].first = group;
+  groups.push_back(group);
+  inventory.groups[group].hosts.push_back(host);
+}
+
+const yaml::Node* AnsiblePortMapping(yaml::Document& made, std::string_view digits) {
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  yaml::Node* mapping = made.NewNode(yaml::Kind::Mapping);
+  made.SetChildren(mapping, {made.NewScalar("ansible_port", yaml::Style::Plain),
+                             made.NewScalar(digits, yaml::Style::Plain)});
+  return mapping;
 }
 
 utils::Error AddAnsibleChild(AnsibleInventory& inventory, uint32_t parent, uint32_t child) {

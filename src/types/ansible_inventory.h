@@ -96,6 +96,14 @@ utils::Result<AnsibleInventory> SettleAnsibleInventory(AnsibleInventory inventor
 // for the reader to place) where it would close a loop of children.
 utils::Error AddAnsibleChild(AnsibleInventory& inventory, uint32_t parent, uint32_t child);
 
+// Makes the host at index host a member of the group at index group, once;
+// the first group it joins is its first.
+void JoinAnsibleGroup(AnsibleInventory& inventory, uint32_t host, uint32_t group);
+
+// The definition a port written in a host's name makes, {ansible_port:
+// digits} without leading zeros, made in made.
+const yaml::Node* AnsiblePortMapping(yaml::Document& made, std::string_view digits);
+
 // How many names the ranges of one inventory may make in all, its readers
 // of every format alike: more is a mistake, not an inventory, and a few
 // bytes of nested ranges would otherwise take all the memory there is.

@@ -398,21 +398,9 @@ class IniReader {
     return {};
   }
 
-  void join(uint32_t host, uint32_t group) {
-    auto& groups = inv_.hosts[host].groups;
-    if (std::find(groups.begin(), groups.end(), group) != groups.end()) return;
-    if (groups.empty() && inv_.hosts[host].first == UINT32_MAX) inv_.hosts[host].first = group;
-    groups.push_back(group);
-    inv_.groups[group].hosts.push_back(host);
-  }
+  void join(uint32_t host, uint32_t group) { JoinAnsibleGroup(inv_, host, group); }
 
-  const yaml::Node* portMapping(std::string_view digits) {
-    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-    yaml::Node* mapping = doc_->NewNode(yaml::Kind::Mapping);
-    doc_->SetChildren(mapping, {doc_->NewScalar("ansible_port", yaml::Style::Plain),
-                                doc_->NewScalar(digits, yaml::Style::Plain)});
-    return mapping;
-  }
+  const yaml::Node* portMapping(std::string_view digits) { return AnsiblePortMapping(*doc_, digits); }
 
   std::string_view text_;
   std::string name_;
