@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "types/implicit_groups.h"
+#include "types/inventory_sites.h"
 #include "utils/path.h"
 #include "utils/quote.h"
 #include "yaml/reader.h"
@@ -249,8 +250,9 @@ utils::Error hostNames(std::string_view text, std::string_view* port, std::vecto
 
 class Builder {
  public:
-  Builder(std::shared_ptr<const yaml::Document> document, bool emptyDocument, size_t hostsHint)
-      : hostAt_(inv_.hosts, inv_.hostSlots), emptyDocument_(emptyDocument) {
+  Builder(std::shared_ptr<const yaml::Document> document, bool emptyDocument, size_t hostsHint,
+          InventorySites* sites)
+      : hostAt_(inv_.hosts, inv_.hostSlots), emptyDocument_(emptyDocument), sites_(sites) {
     inv_.document = std::move(document);
     inv_.hosts.reserve(hostsHint);
     made_ = std::make_shared<yaml::Document>();
@@ -265,7 +267,10 @@ class Builder {
   // memberships and variables, in the order it read them) to settle it as
   // this one settles its own.
   explicit Builder(AnsibleInventory inventory)
-      : inv_(std::move(inventory)), hostAt_(inv_.hosts, inv_.hostSlots), emptyDocument_(false) {
+      : inv_(std::move(inventory)),
+        hostAt_(inv_.hosts, inv_.hostSlots),
+        emptyDocument_(false),
+        sites_(nullptr) {
     inv_.hostSlots.clear();
     for (uint32_t h = 0; h < inv_.hosts.size(); ++h) hostAt_.Add(h);
     for (uint32_t g = 0; g < inv_.groups.size(); ++g) groupAt_.emplace(inv_.groups[g].name, g);
@@ -291,7 +296,12 @@ class Builder {
     if (isNull(*root)) return utils::Error(std::string(kRefused) + "в файле нет ни одной группы");
     if (!root->Target()->IsMapping())
       return refuse(*root, "вместо групп (отображения) в начале файла " + kindOf(*root));
-    for (const AnsiblePair& pair : AnsiblePairs(*root)) {
+    const std::vector<AnsibleSitePair> groups = AnsibleSitePairs(*root);
+    for (const AnsibleSitePair& pair : groups) {
+      if (pair.shadowed) {
+        shadowedGroup(pair, within({}, pair));
+        continue;
+      }
       // Ansible's YAML inventory leaves a file with this key to the source
       // it configures, and reads no group of it.
       if (isText(*pair.key) && AnsibleName(*pair.key) == "plugin")
@@ -301,7 +311,7 @@ class Builder {
       auto group = groupName(*pair.key);
       if (!group) return group.error();
       uint32_t at = 0;
-      if (auto err = readGroup(*group, *pair.key, *pair.value, &at)) return err;
+      if (auto err = readGroup(*group, pair, within({}, pair), true, &at)) return err;
     }
     if (auto err = priorities()) return err;
     if (auto err = reconcile()) return err;
@@ -377,11 +387,62 @@ class Builder {
 
   void join(uint32_t host, uint32_t group) { JoinAnsibleGroup(inv_, host, group); }
 
-  // Reads a group's value. A value that is neither a mapping nor empty is
-  // passed over with a warning and makes no group (at stays unset, false).
-  utils::Error readGroup(const std::string& name, const yaml::Node& key, const yaml::Node& value,
+  // How a site below reach is reached through pair.
+  static SiteReach within(SiteReach reach, const AnsibleSitePair& pair) {
+    if (pair.owner == nullptr) return reach;
+    reach.viaAlias = reach.viaAlias || pair.value->IsAlias();
+    reach.viaMerge = reach.viaMerge || pair.merged;
+    reach.shadowed = reach.shadowed || pair.shadowed;
+    return reach;
+  }
+
+  // Records the place where a group is named, where sites are kept; the
+  // index of the record, or -1.
+  int occurrence(const AnsibleSitePair& at, SiteReach reach) {
+    if (sites_ == nullptr || at.owner == nullptr) return -1;
+    sites_->occurrences.push_back({at.key->Text(), at.owner, at.index, reach});
+    return static_cast<int>(sites_->occurrences.size() - 1);
+  }
+
+  // Records a host entry of the table that pair hosts of group holds.
+  void definition(std::string_view group, const AnsibleSitePair& hosts, const AnsibleSitePair& entry,
+                  SiteReach reach) {
+    if (sites_ == nullptr || hosts.owner == nullptr || entry.owner == nullptr) return;
+    // Where the entry stands, and not where its value points, is the site.
+    reach.viaMerge = reach.viaMerge || entry.merged;
+    reach.shadowed = reach.shadowed || entry.shadowed;
+    sites_->defs.push_back({entry.key->Text(), group, hosts.owner, hosts.index, entry.index, reach});
+  }
+
+  // A group Ansible drops, as an equal key later overrides it, reads
+  // nothing into the model; its sites are recorded all the same, for an
+  // edit that takes a host out must take it out of there too.
+  void shadowedGroup(const AnsibleSitePair& at, SiteReach reach) {
+    if (sites_ == nullptr || !isText(*at.key)) return;
+    occurrence(at, reach);
+    const yaml::Node& v = *at.value->Target();
+    if (!v.IsMapping()) return;
+    for (const AnsibleSitePair& section : AnsibleSitePairs(v)) {
+      const yaml::Node& s = *section.value->Target();
+      if (!s.IsMapping()) continue;
+      const std::string name = AnsibleName(*section.key);
+      const SiteReach below = within(reach, section);
+      for (const AnsibleSitePair& entry : AnsibleSitePairs(s)) {
+        if (name == "hosts" && isText(*entry.key)) definition(at.key->Text(), section, entry, below);
+        if (name == "children") shadowedGroup(entry, within(below, entry));
+      }
+    }
+  }
+
+  // Reads a group's value, named at the site at (reached as reach, at the
+  // top of the file where top). A value that is neither a mapping nor
+  // empty is passed over with a warning and makes no group (at stays
+  // unset, false).
+  utils::Error readGroup(const std::string& name, const AnsibleSitePair& site, SiteReach reach, bool top,
                          uint32_t* at, bool* made = nullptr) {
-    const yaml::Node& v = *value.Target();
+    const yaml::Node& key = *site.key;
+    const int seen = occurrence(site, reach);
+    const yaml::Node& v = *site.value->Target();
     if (!isNull(v) && !v.IsMapping()) {
       inv_.warnings.push_back("Ansible пропускает группу " + utils::Quote(name) + " (" + lineOf(key) +
                               "): это не отображение");
@@ -392,7 +453,19 @@ class Builder {
     const uint32_t group = addGroup(name);
     *at = group;
     if (!v.IsMapping()) return {};
-    for (const AnsiblePair& pair : AnsiblePairs(v)) {
+    for (const AnsibleSitePair& pair : AnsibleSitePairs(v)) {
+      const SiteReach below = within(reach, pair);
+      if (pair.shadowed) {
+        // A section Ansible drops: its sites still count for the edits.
+        if (sites_ != nullptr && pair.value->Target()->IsMapping()) {
+          const std::string section = AnsibleName(*pair.key);
+          for (const AnsibleSitePair& entry : AnsibleSitePairs(*pair.value)) {
+            if (section == "hosts" && isText(*entry.key)) definition(key.Text(), pair, entry, below);
+            if (section == "children") shadowedGroup(entry, within(below, entry));
+          }
+        }
+        continue;
+      }
       const std::string section = AnsibleName(*pair.key);
       const yaml::Node& s = *pair.value->Target();
       if (section != "vars" && section != "children" && section != "hosts") {
@@ -401,25 +474,41 @@ class Builder {
                                 "): в группе бывают только vars, children и hosts");
         continue;
       }
+      if (seen >= 0 && section == "hosts" && pair.merged) sites_->occurrences[seen].merges = true;
+      if (seen >= 0 && section == "hosts" && !pair.merged)
+        sites_->occurrences[seen].hostsPair = static_cast<int32_t>(pair.index);
       if (isNull(s)) continue;
       // A text stands for a mapping of that one key to nothing: hosts: web1
-      // is the host web1.
-      std::vector<AnsiblePair> pairs;
+      // is the host web1. It has no site of an entry.
+      std::vector<AnsibleSitePair> pairs;
       if (s.IsMapping()) {
-        pairs = AnsiblePairs(s);
+        pairs = AnsibleSitePairs(s);
       } else if (isText(s)) {
-        pairs.push_back({&s, nothing()});
+        pairs.push_back({&s, nothing(), nullptr, 0, false, false});
       } else {
         return refuse(*pair.value, section + " группы " + utils::Quote(name) +
                                        " должны быть отображением, а это " + kindOf(s));
       }
       if (section == "vars") {
         std::vector<AnsibleVar>& vars = inv_.groups[group].vars;
-        for (const AnsiblePair& var : pairs) vars.push_back({AnsibleName(*var.key), var.value, var.key});
+        for (const AnsibleSitePair& var : pairs) {
+          if (!var.shadowed) vars.push_back({AnsibleName(*var.key), var.value->Target(), var.key});
+        }
       } else if (section == "children") {
-        if (auto err = readChildren(group, pairs)) return err;
+        if (auto err = readChildren(group, pairs, below)) return err;
       } else {
-        if (auto err = readHosts(group, pairs)) return err;
+        // The top-level ungrouped's own table is the record's: its entries
+        // are named by pair, not listed as definitions.
+        const bool model = sites_ != nullptr && top && !reach.viaMerge && !pair.merged &&
+                           name == kUngroupedGroup && s.IsMapping() && sites_->modelTable == nullptr;
+        if (model) {
+          sites_->modelTable = &s;
+          sites_->modelAt = sites_->defs.size();
+          sites_->modelViaAlias = below.viaAlias;
+          sites_->modelNames.assign(s.Pairs(), std::nullopt);
+          sites_->modelShadowed.assign(s.Pairs(), false);
+        }
+        if (auto err = readHosts(group, pairs, key.Text(), pair, below, model)) return err;
       }
     }
     return {};
@@ -427,13 +516,17 @@ class Builder {
 
   // A child is read whole before it joins its parent, as Ansible does: a
   // loop is found at the parent that closes it.
-  utils::Error readChildren(uint32_t parent, const std::vector<AnsiblePair>& children) {
-    for (const AnsiblePair& pair : children) {
+  utils::Error readChildren(uint32_t parent, const std::vector<AnsibleSitePair>& children, SiteReach reach) {
+    for (const AnsibleSitePair& pair : children) {
+      if (pair.shadowed) {
+        shadowedGroup(pair, within(reach, pair));
+        continue;
+      }
       auto name = groupName(*pair.key);
       if (!name) return name.error();
       uint32_t child = 0;
       bool made = false;
-      if (auto err = readGroup(*name, *pair.key, *pair.value, &child, &made)) return err;
+      if (auto err = readGroup(*name, pair, within(reach, pair), false, &child, &made)) return err;
       if (!made) {
         auto known = groupAt_.find(*name);
         if (known == groupAt_.end())
@@ -446,9 +539,20 @@ class Builder {
     return {};
   }
 
-  utils::Error readHosts(uint32_t group, const std::vector<AnsiblePair>& hosts) {
+  // Reads the entries of the host table that the pair table of the group
+  // called groupName holds; model where it is the record's own table.
+  utils::Error readHosts(uint32_t group, const std::vector<AnsibleSitePair>& hosts,
+                         std::string_view groupName, const AnsibleSitePair& table, SiteReach reach,
+                         bool model) {
     std::vector<std::string> names;
-    for (const AnsiblePair& pair : hosts) {
+    for (const AnsibleSitePair& pair : hosts) {
+      if (model && pair.owner == sites_->modelTable) {
+        sites_->modelNames[pair.index] = pair.key->Text();
+        sites_->modelShadowed[pair.index] = pair.shadowed;
+      } else if (!model && isText(*pair.key)) {
+        definition(groupName, table, pair, reach);
+      }
+      if (pair.shadowed) continue;
       const yaml::Node& key = *pair.key->Target();
       if (isNull(key)) return refuse(key, "у хоста нет имени");
       if (!isText(key))
@@ -588,6 +692,7 @@ class Builder {
   AnsibleInventory inv_;
   HostIndex hostAt_;
   bool emptyDocument_;
+  InventorySites* sites_ = nullptr;
   // Names made by ranges so far, against kMaxRangeHosts.
   size_t rangeNames_ = 0;
   std::unordered_map<std::string, uint32_t> groupAt_;
@@ -674,8 +779,12 @@ utils::Error AddAnsibleChild(AnsibleInventory& inventory, uint32_t parent, uint3
 }
 
 utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document,
-                                                      bool emptyDocument, size_t hostsHint) {
-  return Builder(std::move(document), emptyDocument, hostsHint).Build();
+                                                      bool emptyDocument, size_t hostsHint,
+                                                      InventorySites* sites) {
+  auto built = Builder(std::move(document), emptyDocument, hostsHint, sites).Build();
+  // The sites of a file Ansible refuses are no sites of an inventory.
+  if (!built && sites != nullptr) *sites = InventorySites();
+  return built;
 }
 
 utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir) {

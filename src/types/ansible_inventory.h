@@ -15,6 +15,8 @@
 
 namespace types {
 
+struct InventorySites;
+
 struct AnsibleVar {
   std::string name;                 // as AnsibleName reads the key
   const yaml::Node* value;          // in the document of the inventory
@@ -82,8 +84,11 @@ utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir);
 // hostsHint is the number of hosts expected, where it is known (an edit's
 // text has about as many as the file read): the host table is made that
 // size at once instead of growing, which would hold two copies at its peak.
+// sites, where given, gets the sites of the groups and host entries as the
+// model reads them (inventory_sites.h); a refused file has none.
 utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document,
-                                                      bool emptyDocument = false, size_t hostsHint = 0);
+                                                      bool emptyDocument = false, size_t hostsHint = 0,
+                                                      InventorySites* sites = nullptr);
 
 // What Ansible settles once every source is read, for an inventory another
 // reader has built in reading order (all and ungrouped first): priorities

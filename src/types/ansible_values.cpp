@@ -112,7 +112,12 @@ bool numberLess(const Key& a, const Key& b) {
   return a.number < b.number;
 }
 
-void rawPairs(const Node& m, std::vector<AnsiblePair>& out) {
+// Calls fn(mapping, i, merged) for each pair of m as Ansible's dictionary
+// meets them: the merged mappings' pairs first (those of a list of
+// mappings from its last to its first), then m's own; merge keys are no
+// pairs of their own.
+template <typename Fn>
+void forRawPairs(const Node& m, bool merged, Fn&& fn) {
   const size_t pairs = m.Pairs();
   bool merges = false;
   for (size_t i = 0; i < pairs; ++i) {
@@ -120,19 +125,24 @@ void rawPairs(const Node& m, std::vector<AnsiblePair>& out) {
     merges = true;
     const Node& v = *m.Value(i)->Target();
     if (v.IsMapping()) {
-      rawPairs(v, out);
+      forRawPairs(v, true, fn);
     } else if (v.IsSequence()) {
       auto items = v.Children();
       for (size_t j = items.size(); j-- > 0;) {
-        if (items[j]->Target()->IsMapping()) rawPairs(*items[j]->Target(), out);
+        if (items[j]->Target()->IsMapping()) forRawPairs(*items[j]->Target(), true, fn);
       }
     }
   }
   for (size_t i = 0; i < pairs; ++i) {
-    const Node* key = m.Key(i)->Target();
-    if (merges && isMergeKey(*key)) continue;
-    out.push_back({key, m.Value(i)->Target()});
+    if (merges && isMergeKey(*m.Key(i)->Target())) continue;
+    fn(m, i, merged);
   }
+}
+
+void rawPairs(const Node& m, std::vector<AnsiblePair>& out) {
+  forRawPairs(m, false, [&](const Node& at, size_t i, bool) {
+    out.push_back({at.Key(i)->Target(), at.Value(i)->Target()});
+  });
 }
 
 // Equal keys by the dictionary's rule: texts by their bytes, numbers by
@@ -548,6 +558,39 @@ std::vector<bool> AnsibleRepeatedKeys(std::span<const yaml::Node* const> keys) {
   std::vector<size_t> last(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) last[first[i]] = i;
   for (size_t i = 0; i < keys.size(); ++i) out[i] = last[first[i]] != i;
+  return out;
+}
+
+std::vector<AnsibleSitePair> AnsibleSitePairs(const yaml::Node& mapping) {
+  std::vector<AnsibleSitePair> raw;
+  const Node& m = *mapping.Target();
+  if (!m.IsMapping()) return raw;
+  raw.reserve(m.Pairs());
+  forRawPairs(m, false, [&](const Node& at, size_t i, bool merged) {
+    raw.push_back({at.Key(i)->Target(), at.Value(i), &at, static_cast<uint32_t>(i), merged, false});
+  });
+  const size_t n = raw.size();
+  std::vector<const Node*> keys(n);
+  for (size_t i = 0; i < n; ++i) keys[i] = raw[i].key;
+  const std::vector<size_t> first = firstEqualKeys(keys);
+  if (first.empty()) return raw;
+  // Of equal keys the last pair is the one read, at the first one's place
+  // and under its key; the others are shadowed where they stand.
+  std::vector<size_t> last(n);
+  for (size_t i = 0; i < n; ++i) last[first[i]] = i;
+  std::vector<AnsibleSitePair> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (first[i] == i) {
+      AnsibleSitePair read = raw[last[i]];
+      read.key = raw[i].key;
+      out.push_back(read);
+    }
+    if (last[first[i]] != i) {
+      out.push_back(raw[i]);
+      out.back().shadowed = true;
+    }
+  }
   return out;
 }
 

@@ -29,6 +29,24 @@ struct AnsiblePair {
 // takes its last value. A node that is no mapping has no pairs.
 std::vector<AnsiblePair> AnsiblePairs(const yaml::Node& mapping);
 
+// A pair of AnsiblePairs with where it stands in the document, for the
+// edits that splice it: the mapping that holds it (a merged one where a
+// merge key brought it) and its index there.
+struct AnsibleSitePair {
+  const yaml::Node* key;    // as AnsiblePairs has it
+  const yaml::Node* value;  // as written there: an alias where one stands
+  const yaml::Node* owner;
+  uint32_t index;
+  bool merged;  // brought in by a merge key
+  // An equal key later overrides it: Ansible drops the pair whole. Such a
+  // pair is no pair of AnsiblePairs; it stands at its own place.
+  bool shadowed;
+};
+
+// The pairs of mapping as AnsiblePairs has them, each with its site, and
+// the shadowed pairs among them.
+std::vector<AnsibleSitePair> AnsibleSitePairs(const yaml::Node& mapping);
+
 // For each of keys (the keys of one mapping, in order), whether an equal
 // key by the rule of AnsiblePairs comes later: Ansible drops the pair it
 // begins. A null entry stands for a key that is left out (a merge key,

@@ -29,12 +29,12 @@ bool plainTree(const yaml::Node* n) {
 class GroupSplice {
  public:
   // walked, when given, is the walk of doc's groups done already.
-  GroupSplice(const yaml::Document& doc, const TGroupChange& change, const GroupWalker* walked)
+  GroupSplice(const yaml::Document& doc, const TGroupChange& change, const InventorySites* walked)
       : doc_(doc), change_(change), sp_(doc, kHostsFile), walker_(walked) {}
 
   utils::Error Run() {
     if (walker_ == nullptr) {
-      if (utils::Error err = own_.Walk(doc_.root)) return err;
+      if (utils::Error err = RecordInventorySites(doc_, &own_)) return err;
       walker_ = &own_;
     }
     places_ = placesOf(*walker_, change_.Host);
@@ -74,7 +74,8 @@ class GroupSplice {
         remaining.push_back(&p);
         continue;
       }
-      if (p.viaAlias) return aliasRefused(p.table, "таблицы хостов группы " + utils::Quote(p.group));
+      if (p.reach.Indirect())
+        return indirectRefused(p.table, "таблицы хостов группы " + utils::Quote(p.group), p.reach);
       const yaml::Node* host = p.table->Value(p.pair)->Target();
       if (!host->IsMapping()) continue;
       for (size_t i = 0; i < host->Pairs(); ++i) {
@@ -91,7 +92,8 @@ class GroupSplice {
     }
     if (!remaining.empty() && !carried.empty()) {
       const HostPlace& last = *remaining.back();
-      if (last.viaAlias) return aliasRefused(last.table, "таблицы хостов группы " + utils::Quote(last.group));
+      if (last.reach.Indirect())
+        return indirectRefused(last.table, "таблицы хостов группы " + utils::Quote(last.group), last.reach);
       const yaml::Node* host = last.table->Value(last.pair);
       if (host->IsAlias()) return aliasRefused(host, "хоста " + utils::Quote(change_.Host));
       for (const auto& [var, kv] : carried) {
@@ -127,10 +129,11 @@ class GroupSplice {
     std::vector<HostPlace> shadowed;
     shadowed.reserve(walker_->defs.size());
     for (const Definition& def : walker_->defs) {
-      if (!def.shadowed || def.name != change_.Host) continue;
-      HostPlace p{def.group, def.groupNode->Value(def.hostsPair)->Target(), def.pair, def.viaAlias, &def};
+      if (!def.reach.shadowed || def.name != change_.Host) continue;
+      HostPlace p{def.group, def.Table(), def.pair, def.reach, &def};
       if (!leaving(p)) continue;
-      if (p.viaAlias) return aliasRefused(p.table, "таблицы хостов группы " + utils::Quote(def.group));
+      if (p.reach.Indirect())
+        return indirectRefused(p.table, "таблицы хостов группы " + utils::Quote(def.group), p.reach);
       shadowed.push_back(p);
       byTable[p.table].push_back(&shadowed.back());
     }
@@ -161,24 +164,26 @@ class GroupSplice {
   }
 
   // The place of group g that takes a new member: the first that holds a
-  // host table, else the first that is more than a bare reference, else
-  // the first; null for a group the inventory does not name.
-  const GroupWalker::Occurrence* placeOf(const std::string& g) const {
-    const GroupWalker::Occurrence *bare = nullptr, *full = nullptr;
-    for (const GroupWalker::Occurrence& o : walker_->occurrences) {
-      if (o.shadowed || o.name != g) continue;
-      const yaml::Node* v = o.parent->Value(o.pair)->Target();
-      if (v->IsMapping() && lastOwnKey(v, kHosts) >= 0) return &o;
+  // host table of its own, else the first whose table comes through a
+  // merge key (which join refuses), else the first that is more than a bare
+  // reference, else the first; null for a group the inventory does not
+  // name.
+  const GroupOccurrence* placeOf(const std::string& g) const {
+    const GroupOccurrence *bare = nullptr, *full = nullptr, *merged = nullptr;
+    for (const GroupOccurrence& o : walker_->occurrences) {
+      if (o.reach.shadowed || o.name != g) continue;
+      if (o.hostsPair >= 0) return &o;
+      if (merged == nullptr && o.merges) merged = &o;
       if (bare == nullptr) bare = &o;
-      if (full == nullptr && !yaml::Decoder::IsNull(v)) full = &o;
+      if (full == nullptr && !yaml::Decoder::IsNull(o.parent->Value(o.pair)->Target())) full = &o;
     }
-    return full != nullptr ? full : bare;
+    return merged != nullptr ? merged : full != nullptr ? full : bare;
   }
 
   utils::Error join(const std::string& g, yaml::Node* value) {
     yaml::Node* table = out_.NewNode(yaml::Kind::Mapping);
     out_.SetChildren(table, {TextNode(out_, change_.Host), value});
-    const GroupWalker::Occurrence* at = placeOf(g);
+    const GroupOccurrence* at = placeOf(g);
     if (at == nullptr) {
       // A new group goes where the file keeps its groups.
       const yaml::Node* where = doc_.root;
@@ -198,7 +203,9 @@ class GroupSplice {
       return sp_.InsertPair(where, where->Pairs(), TextNode(out_, g), oneKey(out_, kHosts, table));
     }
     const yaml::Node* v = at->parent->Value(at->pair);
-    if (at->viaAlias) return aliasRefused(v, "группы " + utils::Quote(g));
+    if (at->reach.Indirect()) return indirectRefused(v, "группы " + utils::Quote(g), at->reach);
+    if (at->merges)
+      return indirectRefused(v, "таблицы хостов группы " + utils::Quote(g), SiteReach{false, true});
     // An empty flow group, or host table, keeps its brackets: the entry
     // goes inside, and taking the host out gives them back.
     auto emptyFlow = [](const yaml::Node* n) {
@@ -210,7 +217,7 @@ class GroupSplice {
     if (!v->IsMapping())
       return utils::Error("yaml: line " + std::to_string(v->line) + ": группа " + utils::Quote(g) +
                           " в hosts.yml — не таблица, хост в неё не добавляется");
-    const int h = lastOwnKey(v, kHosts);
+    const int h = at->hostsPair;
     if (h < 0) return sp_.InsertPair(v, v->Pairs(), fieldKey(out_, kHosts), table);
     const yaml::Node* hosts = v->Value(static_cast<size_t>(h));
     if (hosts->IsAlias()) return aliasRefused(hosts, "таблицы хостов группы " + utils::Quote(g));
@@ -243,8 +250,8 @@ class GroupSplice {
   const yaml::Document& doc_;
   const TGroupChange& change_;
   yaml::Splicer sp_;
-  const GroupWalker* walker_;
-  GroupWalker own_;
+  const InventorySites* walker_;
+  InventorySites own_;
   std::vector<HostPlace> places_;
   yaml::Document out_;
   std::set<const yaml::Node*> filled_;
@@ -253,7 +260,7 @@ class GroupSplice {
 
 }  // namespace
 
-utils::Error SpliceGroups(const yaml::Document& doc, const TGroupChange& change, const GroupWalker* walked,
+utils::Error SpliceGroups(const yaml::Document& doc, const TGroupChange& change, const InventorySites* walked,
                           const GroupPassDone& done) {
   GroupSplice splice(doc, change, walked);
   if (utils::Error err = splice.Run()) return err;

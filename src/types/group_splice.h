@@ -20,7 +20,7 @@ using GroupPassDone =
 
 // One pass of change over doc; walked, when given, is the walk of doc's
 // groups done already.
-utils::Error SpliceGroups(const yaml::Document& doc, const TGroupChange& change, const GroupWalker* walked,
+utils::Error SpliceGroups(const yaml::Document& doc, const TGroupChange& change, const InventorySites* walked,
                           const GroupPassDone& done);
 
 }  // namespace types

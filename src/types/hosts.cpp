@@ -45,28 +45,6 @@ void decodeConfig(yaml::Decoder& d, const yaml::Node* root, tUngrouped* out) {
   });
 }
 
-// Reads what every record of doc needs: the model's table, strictly, and
-// the walk of the groups with its index.
-utils::Error readParts(const yaml::Document& doc, GroupWalker& walk, DefinitionIndex& index,
-                       tUngrouped* ungrouped) {
-  yaml::Decoder d(yaml::Decoder::BudgetFor(doc));
-  decodeConfig(d, doc.root, ungrouped);
-  if (utils::Error err = d.Finish()) return err;
-  if (utils::Error err = walk.Walk(doc.root)) return err;
-  indexHosts(walk, &index);
-  return {};
-}
-
-// The record of a document: the model's table and the hosts of the groups.
-// walk and index keep the walk of the groups.
-utils::Result<tHostsConfig> decodeDocument(const yaml::Document& doc, GroupWalker& walk,
-                                           DefinitionIndex& index) {
-  tHostsConfig config;
-  if (utils::Error err = readParts(doc, walk, index, &config.Ungrouped)) return err;
-  config.Grouped = groupedHosts(walk, index, yaml::Decoder::BudgetFor(doc));
-  return config;
-}
-
 }  // namespace
 
 std::vector<std::string> HostGroups(const tHostsConfig& config, std::string_view name) {
@@ -92,7 +70,7 @@ namespace {
 std::optional<THostProps> readFields(const HostsSource& source, std::string_view name) {
   yaml::Decoder d(yaml::Decoder::BudgetFor(*source.doc));
   if (const DefinitionIndex::Host* host = source.index.Find(name)) return hostFields(d, source.index, *host);
-  const GroupWalker& walk = source.walk;
+  const InventorySites& walk = source.walk;
   std::optional<THostProps> out;
   if (walk.modelTable == nullptr) return out;
   // Of a name repeated in the table, the last entry.
@@ -300,18 +278,24 @@ utils::Result<tHostsConfig> ReadHosts(const std::string& dir) {
   auto doc = yaml::ParseFile(utils::JoinPath(dir, kHostsFile));
   if (!doc) return doc.error();
   auto source = std::make_shared<HostsSource>(std::move(doc).value());
-  auto config = decodeDocument(*source->doc, source->walk, source->index);
-  if (!config) return config.error();
-  // The record reads what Ansible refuses too; an edit of it is refused
-  // (see AnsibleRefusal).
-  auto view = InventoryOf(source->doc);
+  const size_t budget = yaml::Decoder::BudgetFor(*source->doc);
+  tHostsConfig config;
+  yaml::Decoder d(budget);
+  decodeConfig(d, source->doc->root, &config.Ungrouped);
+  if (utils::Error err = d.Finish()) return err;
+  // The reading of Ansible's view records the sites the edits splice. The
+  // record reads what Ansible refuses too, without sites; an edit of it is
+  // refused (see AnsibleRefusal).
+  auto view = InventoryOf(source->doc, &source->walk);
   if (view) {
-    config->Groups = view->Groups;
+    config.Groups = view->Groups;
     source->view = std::move(view).value();
   } else {
     source->refusal = view.error();
   }
-  config->source = std::move(source);
+  indexHosts(source->walk, &source->index);
+  config.Grouped = groupedHosts(source->walk, source->index, budget);
+  config.source = std::move(source);
   return config;
 }
 

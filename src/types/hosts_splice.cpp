@@ -46,11 +46,11 @@ class HostsSplice {
     const HostsSource* read = config_.source.get();
     if (read == nullptr || read->doc.get() != &doc_) {
       own.emplace(std::shared_ptr<const yaml::Document>(&doc_, [](const yaml::Document*) {}));
-      if (utils::Error err = own->walk.Walk(doc_.root)) return err;
+      if (utils::Error err = RecordInventorySites(doc_, &own->walk)) return err;
       indexHosts(own->walk, &own->index);
       read = &*own;
     }
-    const GroupWalker& walker = read->walk;
+    const InventorySites& walker = read->walk;
     const DefinitionIndex& index = read->index;
     if (walker.defs.empty() && config_.Grouped.empty()) return {};
     yaml::Decoder d(yaml::Decoder::BudgetFor(doc_));  // lenient, as the record's read
@@ -64,9 +64,10 @@ class HostsSplice {
     std::map<std::pair<const yaml::Node*, size_t>, std::vector<const Definition*>> gone;
     for (const Definition& def : walker.defs) {
       if (kept(def.name)) continue;
-      if (def.viaAlias)
-        return aliasRefused(def.groupNode,
-                            "группы " + utils::Quote(def.group) + " хоста " + utils::Quote(def.name));
+      if (def.reach.Indirect())
+        return indirectRefused(def.groupNode,
+                               "группы " + utils::Quote(def.group) + " хоста " + utils::Quote(def.name),
+                               def.reach);
       gone[{def.groupNode, def.hostsPair}].push_back(&def);
     }
     for (const auto& [where, defs] : gone) {
@@ -105,10 +106,11 @@ class HostsSplice {
         // An entry of the model's table that the record drops goes with the
         // table's own changes.
         if (fields == 0 || (model && hosts_.count(name) == 0)) continue;
-        if (place.viaAlias) {
-          return !model ? aliasRefused(walker.defs[place.def].groupNode,
-                                       "группы " + utils::Quote(walker.defs[place.def].group) + " хоста " +
-                                           utils::Quote(name))
+        if (place.reach.Indirect()) {
+          return !model ? indirectRefused(walker.defs[place.def].groupNode,
+                                          "группы " + utils::Quote(walker.defs[place.def].group) + " хоста " +
+                                              utils::Quote(name),
+                                          place.reach)
                         : aliasRefused(place.table, "таблицы хостов");
         }
         if (utils::Error err = updateHost(place.table, place.pair, host.Props, fields)) return err;

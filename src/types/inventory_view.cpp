@@ -35,8 +35,8 @@ utils::Result<TInventory> ReadInventory(const std::string& dir) {
   return InventoryOf(std::move(doc).value());
 }
 
-utils::Result<TInventory> InventoryOf(std::shared_ptr<const yaml::Document> document) {
-  auto ansible = BuildAnsibleInventory(std::move(document), true);
+utils::Result<TInventory> InventoryOf(std::shared_ptr<const yaml::Document> document, InventorySites* sites) {
+  auto ansible = BuildAnsibleInventory(std::move(document), true, 0, sites);
   if (!ansible) return ansible.error();
   TInventory out;
   for (const AnsibleGroup& g : ansible->groups) out.Groups.insert(g.name);

@@ -31,7 +31,9 @@ utils::Result<TInventory> ReadInventory(const std::string& dir);
 // The view of a document read. An empty document (the header alone, as the
 // tool writes an empty YAML file) is the empty inventory, as it is an empty
 // host table to the record: the edits fill it.
-utils::Result<TInventory> InventoryOf(std::shared_ptr<const yaml::Document> document);
+// sites, where given, gets the sites of document (BuildAnsibleInventory).
+utils::Result<TInventory> InventoryOf(std::shared_ptr<const yaml::Document> document,
+                                      InventorySites* sites = nullptr);
 
 // A host of the inventory as the host commands show it: the fields as
 // Ansible ends up with them and the group it joined first.

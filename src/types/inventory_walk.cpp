@@ -8,18 +8,6 @@
 
 namespace types {
 
-std::vector<bool> overridden(const yaml::Node* map, const KeyNames& names) {
-  std::vector<const yaml::Node*> keys(names.size());
-  for (size_t i = 0; i < names.size(); ++i) keys[i] = names[i] ? map->Key(i)->Target() : nullptr;
-  return AnsibleRepeatedKeys(keys);
-}
-
-std::optional<std::string_view> structureKey(const yaml::Node* key) {
-  const std::string_view name = KeyName(key);
-  if (name.empty() || yaml::Decoder::IsMergeKey(key)) return std::nullopt;
-  return name;
-}
-
 // The host name a key gives: its text, or the bytes of a !!binary key,
 // which go to store (whose strings never move).
 std::optional<std::string_view> hostKey(const yaml::Node* key, std::deque<std::string>& store) {
@@ -33,7 +21,15 @@ std::optional<std::string_view> hostKey(const yaml::Node* key, std::deque<std::s
   return std::string_view(store.emplace_back(std::move(name)));
 }
 
-void indexHosts(const GroupWalker& walker, DefinitionIndex* out) {
+utils::Error RecordInventorySites(const yaml::Document& doc, InventorySites* out) {
+  // The document outlives the model, which is dropped at once.
+  auto model = BuildAnsibleInventory(std::shared_ptr<const yaml::Document>(std::shared_ptr<void>(), &doc),
+                                     true, 0, out);
+  if (!model) return model.error();
+  return {};
+}
+
+void indexHosts(const InventorySites& walker, DefinitionIndex* out) {
   if (walker.defs.empty()) return;
   // Every definition in the order Ansible reads them, then by name.
   struct Read {
@@ -45,17 +41,19 @@ void indexHosts(const GroupWalker& walker, DefinitionIndex* out) {
   auto addDefs = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
       const Definition& def = walker.defs[i];
-      if (!def.shadowed)
-        read.push_back({def.name, {def.Table(), def.pair, static_cast<uint32_t>(i), def.viaAlias}});
+      if (!def.reach.shadowed)
+        read.push_back({def.name, {def.Table(), def.pair, static_cast<uint32_t>(i), def.reach}});
     }
   };
   const size_t modelAt = walker.modelTable != nullptr ? walker.modelAt : walker.defs.size();
   addDefs(0, modelAt);
   if (walker.modelTable != nullptr) {
     for (size_t j = 0; j < walker.modelNames.size(); ++j) {
-      if (const auto& host = walker.modelNames[j])
+      const auto& host = walker.modelNames[j];
+      if (host && !walker.modelShadowed[j])
         read.push_back(
-            {*host, {walker.modelTable, static_cast<uint32_t>(j), kModelDef, walker.modelViaAlias}});
+            {*host,
+             {walker.modelTable, static_cast<uint32_t>(j), kModelDef, SiteReach{walker.modelViaAlias}}});
     }
   }
   addDefs(modelAt, walker.defs.size());
@@ -98,7 +96,7 @@ THostProps hostFields(yaml::Decoder& d, const DefinitionIndex& index, const Defi
 }
 
 // The group of a host's first definition, "ungrouped" for the model's table.
-std::string_view firstGroup(const GroupWalker& walker, const DefinitionIndex& index,
+std::string_view firstGroup(const InventorySites& walker, const DefinitionIndex& index,
                             const DefinitionIndex::Host& host) {
   const Place& first = index.places[host.first];
   return first.def != kModelDef ? walker.defs[first.def].group : kUngrouped;
@@ -106,7 +104,7 @@ std::string_view firstGroup(const GroupWalker& walker, const DefinitionIndex& in
 
 // The hosts with a definition outside the model's table, as the record
 // holds them. Its decoder's problems are not the model's: dropped.
-std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, const DefinitionIndex& index,
+std::map<std::string, TGroupedHost> groupedHosts(const InventorySites& walker, const DefinitionIndex& index,
                                                  size_t budget) {
   std::map<std::string, TGroupedHost> out;
   yaml::Decoder d(budget);
@@ -117,21 +115,20 @@ std::map<std::string, TGroupedHost> groupedHosts(const GroupWalker& walker, cons
   return out;
 }
 
-std::vector<HostPlace> placesOf(const GroupWalker& walker, std::string_view name) {
+std::vector<HostPlace> placesOf(const InventorySites& walker, std::string_view name) {
   std::vector<HostPlace> out;
   for (size_t i = 0; i <= walker.defs.size(); ++i) {
     if (i == walker.modelAt && walker.modelTable != nullptr) {
       const KeyNames& hosts = walker.modelNames;
-      const std::vector<bool> repeated = overridden(walker.modelTable, hosts);
       for (size_t j = 0; j < hosts.size(); ++j) {
-        if (repeated[j] || hosts[j] != name) continue;
-        out.push_back({kUngrouped, walker.modelTable, j, walker.modelViaAlias, nullptr});
+        if (walker.modelShadowed[j] || hosts[j] != name) continue;
+        out.push_back({kUngrouped, walker.modelTable, j, SiteReach{walker.modelViaAlias}, nullptr});
       }
     }
     if (i == walker.defs.size()) break;
     const Definition& def = walker.defs[i];
-    if (def.shadowed || def.name != name) continue;
-    out.push_back({def.group, def.Table(), def.pair, def.viaAlias, &def});
+    if (def.reach.shadowed || def.name != name) continue;
+    out.push_back({def.group, def.Table(), def.pair, def.reach, &def});
   }
   return out;
 }

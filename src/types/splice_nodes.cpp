@@ -13,13 +13,13 @@ namespace types {
 // a last "hosts" key goes with its flow table, as the one the tool appends
 // (so "{}" comes back); a flow table anywhere else, or a key line with a
 // comment, stays as written.
-utils::Error EmptyGroupTable(yaml::Splicer& sp, const GroupWalker& walker, const yaml::Node* group,
+utils::Error EmptyGroupTable(yaml::Splicer& sp, const InventorySites& walker, const yaml::Node* group,
                              size_t hostsPair) {
   const yaml::Node* table = group->Value(hostsPair);
   if (group->flow && hostsPair + 1 == group->Pairs() && !table->IsAlias() && table->IsMapping() &&
       table->flow)
     return sp.RemovePair(group, hostsPair);
-  for (const GroupWalker::Occurrence& o : walker.occurrences) {
+  for (const GroupOccurrence& o : walker.occurrences) {
     if (o.parent->Value(o.pair)->IsAlias() || o.parent->Value(o.pair) != group) continue;
     const yaml::Splicer::Place chain[] = {{o.parent, o.pair}, {group, hostsPair}};
     return sp.EmptyCollection(chain, false, true);
@@ -89,6 +89,13 @@ yaml::Node* oneKey(yaml::Document& out, std::string_view key, yaml::Node* value)
 }
 
 // what names the place in the genitive ("группы \"web\"").
+utils::Error indirectRefused(const yaml::Node* n, std::string_view what, SiteReach reach) {
+  if (reach.viaAlias) return aliasRefused(n, what);
+  return utils::Error("yaml: line " + std::to_string(n->line) + ": часть " + std::string(what) +
+                      " в hosts.yml взята слиянием (<<), и через него файл не меняется: правка изменила бы и "
+                      "то место, откуда она взята");
+}
+
 utils::Error aliasRefused(const yaml::Node* n, std::string_view what) {
   return utils::Error("yaml: line " + std::to_string(n->line) + ": вместо " + std::string(what) +
                       " в hosts.yml стоит псевдоним (*alias), и через него файл не меняется: правка изменила "

@@ -21,7 +21,7 @@ namespace types {
 // a last "hosts" key goes with its flow table, as the one the tool appends
 // (so "{}" comes back); a flow table anywhere else, or a key line with a
 // comment, stays as written.
-utils::Error EmptyGroupTable(yaml::Splicer& sp, const GroupWalker& walker, const yaml::Node* group,
+utils::Error EmptyGroupTable(yaml::Splicer& sp, const InventorySites& walker, const yaml::Node* group,
                              size_t hostsPair);
 
 // New content in the writer's form, for whole files and for splices.
@@ -42,5 +42,8 @@ yaml::Node* oneKey(yaml::Document& out, std::string_view key, yaml::Node* value)
 
 // what names the place in the genitive ("группы \"web\"").
 utils::Error aliasRefused(const yaml::Node* n, std::string_view what);
+// The refusal of a change at n, a site reached as reach (through an alias
+// or a merge key), where what (in the genitive) would change.
+utils::Error indirectRefused(const yaml::Node* n, std::string_view what, SiteReach reach);
 
 }  // namespace types

@@ -224,6 +224,47 @@ TEST(GroupEdits, RefusalsNameWhatTheyRefuseAndWriteNothing) {
       "его оттуда нечем\n");
 }
 
+// A site the edit would change that the file reaches through a merge key
+// is refused where the edit is planned, by one rule: the change would also
+// change the mapping merged in.
+TEST(GroupEdits, SitesReachedThroughAMergeKeyAreRefusedBeforeAnythingIsWritten) {
+  const std::string merged =
+      "часть %s в hosts.yml взята слиянием (<<), и через него файл не меняется: "
+      "правка изменила бы и то место, откуда она взята";
+  auto message = [&](const std::string& line, const std::string& what) {
+    std::string m = merged;
+    m.replace(m.find("%s"), 2, what);
+    return "yaml: line " + line + ": " + m;
+  };
+  struct Refused {
+    std::string inv;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Refused cases[] = {
+      {"base: &b\n  hosts:\n    m1:\n      ansible_host: 10.0.0.1\nweb:\n  <<: *b\n",
+       {"hosts", "add", "x", "10.0.0.9", "--group", "web"},
+       message("6", "таблицы хостов группы \"web\"")},
+      {"c: &c\n  web:\n    hosts:\n      w1:\nall:\n  children:\n    <<: *c\n",
+       {"hosts", "add", "w2", "10.0.0.9", "--group", "web"},
+       message("3", "группы \"web\"")},
+      {"g: &g\n  hosts:\n    w1:\nweb: {!!merge x: *g}\n",
+       {"hosts", "remove", "w1"},
+       message("1", "группы \"web\" хоста \"w1\"")},
+      {"g: &g\n  hosts:\n    w1:\nweb: {<<: *g}\ndb:\n  hosts:\n    w1:\n",
+       {"hosts", "remove", "w1", "--group", "web"},
+       message("3", "таблицы хостов группы \"web\"")},
+  };
+  for (const Refused& c : cases) {
+    Space space(c.inv);
+    RunResult r = space.run(c.args);
+    EXPECT_EQ(r.status, 1) << c.inv;
+    EXPECT_EQ(r.out, c.message + "\n") << c.inv;
+    EXPECT_EQ(space.hosts(), c.inv);
+    EXPECT_FALSE(testing_support::Exists(space.dir / ("vars/" + c.args[2] + ".vars.yml"))) << c.inv;
+  }
+}
+
 TEST(GroupEdits, ListCountsTheHostsAnsibleCountsInTheGroup) {
   Space space(
       "all:\n  hosts:\n    a1:\n  children:\n    web:\n      hosts:\n        w2:\n        w10:\n      "

@@ -130,7 +130,7 @@ TEST(InventoryShapesTable, ListCompletionRemoveAndAdd) {
   }
 }
 
-TEST(InventoryShapesTable, GroupCyclesAndAbsurdDepthsAreRefused) {
+TEST(InventoryShapesTable, GroupCyclesAreRefusedAndDeepGroupsEdited) {
   TempDir dir;
   // A loop is refused in Ansible's words, by the list as by the graph.
   WriteFile(dir / "hosts.yml", "a:\n  children:\n    b:\nb:\n  children:\n    a:\n");
@@ -150,18 +150,19 @@ TEST(InventoryShapesTable, GroupCyclesAndAbsurdDepthsAreRefused) {
     deep += indent + "children:\n" + indent + "  g" + std::to_string(i) + ":\n";
     indent += "    ";
   }
-  // Ansible reads groups nested that deep, and so do the views; an edit
-  // does not change such a file in place.
+  // Ansible reads groups nested that deep, and so do the views and the
+  // edits, which splice where its reading found the groups.
   WriteFile(dir / "hosts.yml", deep);
   auto r = RunTamrosk({"__complete", "hosts", "remove", ""}, InDir(dir.path()));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, ":0\n");
   ASSERT_EQ(::mkdir((dir / "vars").c_str(), 0755), 0);
-  r = RunTamrosk({"--verbose", "0", "hosts", "add", "x", "10.0.0.9"}, InDir(dir.path()));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "Группы hosts.yml вложены через children глубже 64 уровней (группа \"g65\"): такой файл не "
-            "меняется на месте\n");
+  r = RunTamrosk({"--verbose", "0", "hosts", "add", "x", "10.0.0.9", "--group", "g70"}, InDir(dir.path()));
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string x = "x:\n" + indent + "    ansible_host: 10.0.0.9\n" + indent + "    ansible_port: 22\n" +
+                        indent + "    ansible_user: root\n" + indent +
+                        "    ansible_python_interpreter: /usr/bin/python3\n";
+  EXPECT_EQ(ReadFile(dir / "hosts.yml"), deep + indent + "hosts:\n" + indent + "  " + x);
 }
 
 }  // namespace

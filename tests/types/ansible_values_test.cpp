@@ -160,6 +160,40 @@ TEST(AnsibleValues, MergeKeysAndRepeatedKeys) {
   }
 }
 
+// The pairs of AnsibleSitePairs as name=value@site: the top-level key whose
+// mapping holds the pair and its index there, then m where a merge key
+// brought it and s where a later equal key shadows it.
+TEST(AnsibleValues, SitePairsSayWhereEachPairStands) {
+  const struct {
+    const char* mapping;
+    const char* sites;
+  } cases[] = {
+      {"{<<: *b, k2: own}", "k1=v1@b0m k2=own@x1 k2=v2@b1ms "},
+      {"{a: 1, b: 2, a: 3}", "a=3@x2 a=1@x0s b=2@x1 "},
+      {"{k1: first, <<: *o}", "k3=v3@o0m k1=first@x0 k1=o1@o1ms "},
+      {"{<<: *n}", "k1=v1@b0m k2=v2@b1m k4=n@n1m "},
+      {"{a: *b}", "a=@x0 "},
+  };
+  for (const auto& c : cases) {
+    auto d = parse(std::string("b: &b {k1: v1, k2: v2}\no: &o {k3: v3, k1: o1}\n") +
+                   "n: &n {<<: *b, k4: n}\nx: " + c.mapping + "\n");
+    ASSERT_TRUE(d) << c.mapping;
+    const yaml::Node* root = d->root;
+    auto site = [&](const yaml::Node* owner) {
+      for (size_t i = 0; i < root->Pairs(); ++i) {
+        if (root->Value(i)->Target() == owner) return std::string(root->Key(i)->Text());
+      }
+      return std::string("?");
+    };
+    std::string got;
+    for (const AnsibleSitePair& p : AnsibleSitePairs(*root->Value(3))) {
+      got += AnsibleName(*p.key) + "=" + std::string(p.value->IsAlias() ? "" : p.value->Text()) + "@" +
+             site(p.owner) + std::to_string(p.index) + (p.merged ? "m" : "") + (p.shadowed ? "s" : "") + " ";
+    }
+    EXPECT_EQ(got, c.sites) << c.mapping;
+  }
+}
+
 // Which pairs a later equal key drops, by the rule of AnsiblePairs; a left
 // out key (null here) equals none. Long tables, in order and not, take
 // other ways through the check than short ones.
