@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <functional>
 #include <optional>
 #include <set>
@@ -187,14 +188,16 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
   std::function<bool(std::string_view)> keep;
   if (!group.empty())
     keep = [&](std::string_view name) { return std::binary_search(members.begin(), members.end(), name); };
-  types::AnsibleVarSourcesReader sourcesOf(ansible, &*files);
+  types::ConnectionReader connections(ansible, &*files);
   types::ForEachInventoryHost(*inventory, keep, [&](const types::TInventoryHost& h) {
-    const std::vector<types::AnsibleVarSource> sources = sourcesOf.Of(h.Index);
-    const types::THostProps used = types::ConnectionOf(h.Name, types::ResolveConnectionNames(sources));
-    for (std::string_view part : {std::string_view(" - "), h.Name, std::string_view(" ["),
-                                  std::string_view(used.Host), std::string_view(":")})
-      text += part;
-    text += std::to_string(used.Port);
+    const types::TConnection used = connections.Of(h.Index, h.Name);
+    text += " - ";
+    text += h.Name;
+    text += " [";
+    text += used.Host;
+    text += ':';
+    char port[8];
+    text.append(port, std::to_chars(port, port + sizeof port, used.Port).ptr);
     text += "] (";
     text += used.User;
     text += ")";
