@@ -34,6 +34,7 @@ namespace {
 
 constexpr const char* kDefaultHostFile = "default.host.txt";
 constexpr const char* kInterpreter = "/usr/bin/python3";
+constexpr size_t kListPiece = size_t{1} << 16;  // bytes of the host list written at once
 
 std::string varsFileName(const std::string& name) { return name + ".vars.yml"; }
 
@@ -185,6 +186,7 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
   // Every host of every group once, by name, runs of digits by their value
   // (web2 before web10); a host outside ungrouped names its group.
   std::string text = "Хосты:\n";
+  text.reserve(kListPiece + 1024);
   std::function<bool(std::string_view)> keep;
   if (!group.empty())
     keep = [&](std::string_view name) { return std::binary_search(members.begin(), members.end(), name); };
@@ -207,6 +209,12 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
     }
     if (h.Name == *defaultHost) text += " *";
     text += "\n";
+    // Out in pieces as it is made: the list of a large inventory never
+    // stands whole in memory, nor is copied as it grows.
+    if (text.size() >= kListPiece) {
+      utils::WriteStdout(text);
+      text.clear();
+    }
   });
   utils::WriteStdout(text);
   return {};
