@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <functional>
 #include <optional>
 #include <set>
@@ -33,6 +34,7 @@ namespace {
 
 constexpr const char* kDefaultHostFile = "default.host.txt";
 constexpr const char* kInterpreter = "/usr/bin/python3";
+constexpr size_t kListPiece = size_t{1} << 16;  // bytes of the host list written at once
 
 std::string varsFileName(const std::string& name) { return name + ".vars.yml"; }
 
@@ -184,17 +186,20 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
   // Every host of every group once, by name, runs of digits by their value
   // (web2 before web10); a host outside ungrouped names its group.
   std::string text = "Хосты:\n";
+  text.reserve(kListPiece + 1024);
   std::function<bool(std::string_view)> keep;
   if (!group.empty())
     keep = [&](std::string_view name) { return std::binary_search(members.begin(), members.end(), name); };
-  types::AnsibleVarSourcesReader sourcesOf(ansible, &*files);
+  types::ConnectionReader connections(ansible, &*files);
   types::ForEachInventoryHost(*inventory, keep, [&](const types::TInventoryHost& h) {
-    const std::vector<types::AnsibleVarSource> sources = sourcesOf.Of(h.Index);
-    const types::THostProps used = types::ConnectionOf(h.Name, types::ResolveConnectionNames(sources));
-    for (std::string_view part : {std::string_view(" - "), h.Name, std::string_view(" ["),
-                                  std::string_view(used.Host), std::string_view(":")})
-      text += part;
-    text += std::to_string(used.Port);
+    const types::TConnection used = connections.Of(h.Index, h.Name);
+    text += " - ";
+    text += h.Name;
+    text += " [";
+    text += used.Host;
+    text += ':';
+    char port[8];
+    text.append(port, std::to_chars(port, port + sizeof port, used.Port).ptr);
     text += "] (";
     text += used.User;
     text += ")";
@@ -204,6 +209,12 @@ utils::Error SpaceWorker::ListHosts(const std::string& group) {
     }
     if (h.Name == *defaultHost) text += " *";
     text += "\n";
+    // Out in pieces as it is made: the list of a large inventory never
+    // stands whole in memory, nor is copied as it grows.
+    if (text.size() >= kListPiece) {
+      utils::WriteStdout(text);
+      text.clear();
+    }
   });
   utils::WriteStdout(text);
   return {};

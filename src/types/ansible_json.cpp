@@ -174,6 +174,9 @@ class Printer {
     return out;
   }
 
+  // The groups whose variables host h gets, in the order they apply.
+  const std::vector<uint32_t>& Chain(uint32_t h) { return chainOf(inv_.hosts[h]); }
+
   // REQUIRES: Prepare() succeeded.
   void Print(const Write& write) {
     write_ = &write;
@@ -649,20 +652,88 @@ std::vector<AnsibleVarSource> AnsibleHostVarSources(const AnsibleInventory& inve
   return Printer(inventory, false, files).Sources(host);
 }
 
-// One printer for every host asked: the chain of groups of the hosts of one
-// group is ordered once.
-class AnsibleVarSourcesReader::Impl : public Printer {
+// A printer for its chains of groups: those of the hosts of one group are
+// ordered once.
+class AnsibleLastValues::Impl : public Printer {
  public:
-  using Printer::Printer;
+  Impl(const AnsibleInventory& inventory, const InventoryVarsFiles* files, std::vector<std::string> names)
+      : Printer(inventory, false, files),
+        inv_(inventory),
+        files_(files),
+        names_(std::move(names)),
+        values_(names_.size()),
+        byGroup_(inventory.groups.size() * names_.size()),
+        groupDone_(inventory.groups.size()) {}
+
+  std::span<const yaml::Node* const> Of(uint32_t h) {
+    const AnsibleHost& host = inv_.hosts[h];
+    const size_t n = names_.size();
+    if (host.groups.size() == 1) {
+      const uint32_t g = host.groups[0];
+      const yaml::Node** inherited = byGroup_.data() + g * n;
+      if (!groupDone_[g]) {
+        fromGroups(h, inherited);
+        groupDone_[g] = 1;
+      }
+      std::copy(inherited, inherited + n, values_.begin());
+    } else {
+      std::fill(values_.begin(), values_.end(), nullptr);
+      fromGroups(h, values_.data());
+    }
+    // The host's own definitions, then host_vars/, as Sources lists them.
+    pairs_.clear();
+    for (const yaml::Node* definition : host.definitions) AnsibleRawPairs(*definition, pairs_);
+    for (const AnsiblePair& pair : pairs_) set(AnsibleNameView(*pair.key, made_), pair.value, values_.data());
+    if (files_ != nullptr && h < files_->hosts.size()) {
+      for (const AnsibleVar& v : files_->hosts[h]) set(v.name, v.value, values_.data());
+    }
+    return values_;
+  }
+
+ private:
+  // What the chain of host h's groups sets, into out (one value a name):
+  // hosts.yml's variables of every group of the chain, then its files'.
+  void fromGroups(uint32_t h, const yaml::Node** out) {
+    const std::vector<uint32_t>& chain = Chain(h);
+    for (uint32_t g : chain) {
+      for (const AnsibleVar& v : inv_.groups[g].vars) {
+        if (v.name != kPriority) set(v.name, v.value, out);
+      }
+    }
+    if (files_ == nullptr) return;
+    for (uint32_t g : chain) {
+      if (g >= files_->groups.size()) continue;
+      for (const AnsibleVar& v : files_->groups[g]) set(v.name, v.value, out);
+    }
+  }
+
+  void set(std::string_view name, const yaml::Node* value, const yaml::Node** out) const {
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == name) {
+        out[i] = value;
+        return;
+      }
+    }
+  }
+
+  const AnsibleInventory& inv_;
+  const InventoryVarsFiles* files_;
+  const std::vector<std::string> names_;
+  std::vector<const yaml::Node*> values_;
+  // What each group's chain sets, for the hosts of that group alone.
+  std::vector<const yaml::Node*> byGroup_;
+  std::vector<char> groupDone_;
+  std::vector<AnsiblePair> pairs_;
+  std::string made_;
 };
 
-AnsibleVarSourcesReader::AnsibleVarSourcesReader(const AnsibleInventory& inventory,
-                                                 const InventoryVarsFiles* files)
-    : impl_(std::make_unique<Impl>(inventory, false, files)) {}
+AnsibleLastValues::AnsibleLastValues(const AnsibleInventory& inventory, const InventoryVarsFiles* files,
+                                     std::vector<std::string> names)
+    : impl_(std::make_unique<Impl>(inventory, files, std::move(names))) {}
 
-AnsibleVarSourcesReader::~AnsibleVarSourcesReader() = default;
+AnsibleLastValues::~AnsibleLastValues() = default;
 
-std::vector<AnsibleVarSource> AnsibleVarSourcesReader::Of(uint32_t host) { return impl_->Sources(host); }
+std::span<const yaml::Node* const> AnsibleLastValues::Of(uint32_t host) { return impl_->Of(host); }
 
 std::string AnsibleHostJson(const AnsibleInventory& inventory, uint32_t host,
                             const InventoryVarsFiles* files) {

@@ -5,8 +5,10 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "types/ansible_inventory.h"
 #include "types/vars_dirs.h"
@@ -53,17 +55,22 @@ struct AnsibleVarSource {
 std::vector<AnsibleVarSource> AnsibleHostVarSources(const AnsibleInventory& inventory, uint32_t host,
                                                     const InventoryVarsFiles* files = nullptr);
 
-// AnsibleHostVarSources for many hosts of one inventory (a listing of all
-// of them): what the hosts of one group share is worked out once, not once
-// a host.
-class AnsibleVarSourcesReader {
+// What a few variables end with for each of many hosts of one inventory
+// (a listing of all of them): of each name asked, the value of the last of
+// a host's sources (AnsibleHostVarSources) that sets it. No list of
+// sources is made for a host, and what the groups of a host in one group
+// give is worked out once for that group.
+class AnsibleLastValues {
  public:
-  AnsibleVarSourcesReader(const AnsibleInventory& inventory, const InventoryVarsFiles* files);
-  ~AnsibleVarSourcesReader();
-  AnsibleVarSourcesReader(const AnsibleVarSourcesReader&) = delete;
-  AnsibleVarSourcesReader& operator=(const AnsibleVarSourcesReader&) = delete;
+  AnsibleLastValues(const AnsibleInventory& inventory, const InventoryVarsFiles* files,
+                    std::vector<std::string> names);
+  ~AnsibleLastValues();
+  AnsibleLastValues(const AnsibleLastValues&) = delete;
+  AnsibleLastValues& operator=(const AnsibleLastValues&) = delete;
 
-  std::vector<AnsibleVarSource> Of(uint32_t host);
+  // The values of host, one for each name in the order asked, null where
+  // no source sets it; valid up to the next call.
+  std::span<const yaml::Node* const> Of(uint32_t host);
 
  private:
   class Impl;

@@ -22,7 +22,11 @@ using yaml::Type;
 constexpr std::string_view kVaultTag = "!vault";
 constexpr std::string_view kUnsafeTag = "!unsafe";
 
-bool isMergeKey(const Node& key) { return yaml::Resolve11(key) == Type::Merge; }
+bool plainText(const Node& key);
+
+// A key that is text by its first byte alone (see plainText) is no merge
+// key: the resolution is skipped for the keys of nearly every mapping.
+bool isMergeKey(const Node& key) { return !plainText(key) && yaml::Resolve11(key) == Type::Merge; }
 
 // A mapping key as Ansible's dictionary holds it.
 struct Key {
@@ -604,11 +608,29 @@ std::vector<AnsiblePair> AnsiblePairs(const yaml::Node& mapping) {
   return out;
 }
 
+void AnsibleRawPairs(const yaml::Node& mapping, std::vector<AnsiblePair>& out) {
+  const Node& m = *mapping.Target();
+  if (m.IsMapping()) rawPairs(m, out);
+}
+
 std::string AnsibleName(const yaml::Node& scalar) {
+  std::string made;
+  return std::string(AnsibleNameView(scalar, made));
+}
+
+std::string_view AnsibleNameView(const yaml::Node& scalar, std::string& scratch) {
   const Node& n = *scalar.Target();
-  if (plainText(n)) return std::string(n.Text());
+  if (plainText(n)) return n.Text();
+  // A port, a count: plain decimal digits without a leading zero are an
+  // integer to YAML 1.1 that prints as the same digits.
+  if (n.IsScalar() && n.style == yaml::Style::Plain && n.Tag().empty()) {
+    const std::string_view t = n.Text();
+    if (!t.empty() && t[0] != '0' && t.find_first_not_of("0123456789") == std::string_view::npos) return t;
+  }
   Key k = readKey(n);
-  return k.kind == Key::Text ? std::string(k.text) : k.json;
+  if (k.kind == Key::Text) return k.text;
+  scratch = std::move(k.json);
+  return scratch;
 }
 
 bool IsAnsibleText(const yaml::Node& scalar) {

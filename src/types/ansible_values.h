@@ -47,6 +47,12 @@ struct AnsibleSitePair {
 // the shadowed pairs among them.
 std::vector<AnsibleSitePair> AnsibleSitePairs(const yaml::Node& mapping);
 
+// The pairs of mapping in the order AnsiblePairs reads them, appended to
+// out, with every pair of a repeated key kept: of equal keys, the last one
+// holds the value Ansible keeps. For readers after a few names, who need
+// no dictionary made.
+void AnsibleRawPairs(const yaml::Node& mapping, std::vector<AnsiblePair>& out);
+
 // For each of keys (the keys of one mapping, in order), whether an equal
 // key by the rule of AnsiblePairs comes later: Ansible drops the pair it
 // begins. A null entry stands for a key that is left out (a merge key,
@@ -57,6 +63,11 @@ std::vector<bool> AnsibleRepeatedKeys(std::span<const yaml::Node* const> keys);
 // variable): its YAML 1.1 value turned into text, as the JSON output spells
 // the key (a plain yes is "true", 0x10 is "16", ~ is "null").
 std::string AnsibleName(const yaml::Node& scalar);
+
+// The same text without a copy where it is the scalar's own (a text, as
+// nearly every name is): a view of the document then, else of scratch,
+// which holds the text made.
+std::string_view AnsibleNameView(const yaml::Node& scalar, std::string& scratch);
 
 // Whether Ansible reads the scalar as text. Host and group names must be:
 // Ansible refuses a file that names a host or group yes, 1 or ~.

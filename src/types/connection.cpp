@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "types/ansible_values.h"
 #include "utils/quote.h"
@@ -13,10 +14,19 @@ namespace {
 constexpr std::array<std::string_view, 3> kOlder = {kOlderHostVar, kOlderPortVar, kOlderUserVar};
 constexpr std::array<std::string_view, 3> kNewer = {kHostVar, kPortVar, kUserVar};
 
-// The text Ansible makes of a scalar value; null and a collection give none.
-std::string valueText(const yaml::Node* value) {
-  const yaml::Node* v = value->Target();
-  return v->IsScalar() && !yaml::Decoder::IsNull(v) ? AnsibleName(*v) : std::string();
+// Whether value, the last one set under field i's older (or newer) name,
+// is the field's: a null user still wins, as no user (ssh's own); a null
+// address or port, and a null newer name, are no value.
+bool counts(size_t i, bool older, const yaml::Node* value) {
+  return !yaml::Decoder::IsNull(value->Target()) || (older && i == 2);
+}
+
+// The six names, the older first: what ConnectionReader asks of a host.
+std::vector<std::string> connectionVars() {
+  std::vector<std::string> out;
+  for (std::string_view name : kOlder) out.emplace_back(name);
+  for (std::string_view name : kNewer) out.emplace_back(name);
+  return out;
 }
 
 }  // namespace
@@ -24,32 +34,40 @@ std::string valueText(const yaml::Node* value) {
 TConnectionNames ResolveConnectionNames(std::span<const AnsibleVarSource> sources) {
   TConnectionNames out;
   for (const AnsibleVarSource& s : sources) {
-    const bool null = yaml::Decoder::IsNull(s.var.value->Target());
     for (size_t i = 0; i < 3; ++i) {
       if (s.var.name == kOlder[i]) {
-        // A null user still wins, as no user (ssh's own); a null address or
-        // port is no value.
-        const bool unset = null && i != 2;
-        out.older[i] = unset ? nullptr : &s;
-        out.olderNulled[i] = unset;
+        const bool set = counts(i, true, s.var.value);
+        out.older[i] = set ? &s : nullptr;
+        out.olderNulled[i] = !set;
       } else if (s.var.name == kNewer[i]) {
-        out.newer[i] = null ? nullptr : &s;
+        out.newer[i] = counts(i, false, s.var.value) ? &s : nullptr;
       }
     }
   }
   return out;
 }
 
-THostProps ConnectionOf(std::string_view name, const TConnectionNames& names) {
-  THostProps out;
-  out.Host = std::string(name);
+ConnectionReader::ConnectionReader(const AnsibleInventory& inventory, const InventoryVarsFiles* files)
+    : last_(inventory, files, connectionVars()) {}
+
+TConnection ConnectionReader::Of(uint32_t host, std::string_view name) {
+  const std::span<const yaml::Node* const> values = last_.Of(host);
+  TConnection out;
+  out.Host = name;
   for (size_t i = 0; i < 3; ++i) {
-    const AnsibleVarSource* s = names.Effective(i);
-    if (s == nullptr) continue;
-    if (s == names.older[i]) out.Older |= kConnectionFields[i];
-    std::string text = valueText(s->var.value);
+    const yaml::Node* older = values[i];
+    const yaml::Node* newer = values[3 + i];
+    const yaml::Node* value = older != nullptr && counts(i, true, older)    ? older
+                              : newer != nullptr && counts(i, false, newer) ? newer
+                                                                            : nullptr;
+    if (value == nullptr) continue;
+    // The text Ansible makes of a scalar value; null and a collection give
+    // none.
+    const yaml::Node* v = value->Target();
+    const std::string_view text =
+        v->IsScalar() && !yaml::Decoder::IsNull(v) ? AnsibleNameView(*v, made_[i]) : std::string_view();
     if (i == 0) {
-      out.Host = std::move(text);
+      out.Host = text;
     } else if (i == 1) {
       // A port that is no number of the range shows as none: ssh refuses it.
       unsigned port = 0;
@@ -58,7 +76,7 @@ THostProps ConnectionOf(std::string_view name, const TConnectionNames& names) {
                      ? static_cast<uint16_t>(port)
                      : 0;
     } else {
-      out.User = std::move(text);
+      out.User = text;
     }
   }
   return out;

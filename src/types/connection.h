@@ -9,11 +9,11 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "types/ansible_json.h"
 #include "types/host_record.h"
-#include "types/hosts.h"
 #include "utils/error.h"
 
 namespace types {
@@ -28,9 +28,6 @@ struct TConnectionNames {
   std::array<const AnsibleVarSource*, 3> older{};
   std::array<bool, 3> olderNulled{};
   std::array<const AnsibleVarSource*, 3> newer{};
-
-  // The source whose value Ansible uses for field i, null for none.
-  const AnsibleVarSource* Effective(size_t i) const { return older[i] != nullptr ? older[i] : newer[i]; }
 };
 
 TConnectionNames ResolveConnectionNames(std::span<const AnsibleVarSource> sources);
@@ -38,11 +35,31 @@ TConnectionNames ResolveConnectionNames(std::span<const AnsibleVarSource> source
 // The record's field bit of index i of TConnectionNames.
 inline constexpr std::array<unsigned, 3> kConnectionFields = {kFieldHost, kFieldPort, kFieldUser};
 
-// The address, port and user of the host named name as Ansible uses them:
-// the inventory name where no address is set, port 0 and an empty user
-// where none is set (ssh's own default then). Older tells which fields come
-// from an older name. The interpreter is left empty.
-THostProps ConnectionOf(std::string_view name, const TConnectionNames& names);
+// The address, port and user Ansible connects to a host with: the
+// inventory name where no address is set, port 0 where none is set or the
+// value is no port (ssh's own default then), an empty user where none is
+// set. The views are the reader's (see ConnectionReader::Of).
+struct TConnection {
+  std::string_view Host;
+  uint16_t Port = 0;
+  std::string_view User;
+};
+
+// The connection of each of many hosts of one inventory (files as for
+// AnsibleHostVarSources), from the last value of each of the six names
+// alone: no list of a host's sources is made.
+class ConnectionReader {
+ public:
+  ConnectionReader(const AnsibleInventory& inventory, const InventoryVarsFiles* files);
+
+  // The connection of the host at index host, named name. The views last
+  // up to the next call, and no longer than the inventory, files and name.
+  TConnection Of(uint32_t host, std::string_view name);
+
+ private:
+  AnsibleLastValues last_;
+  std::array<std::string, 3> made_;  // texts that are not a value's own bytes
+};
 
 // Under which names (a set of kFieldHost, kFieldPort, kFieldUser: the
 // older ones) the host named host must hold the address, port and user in

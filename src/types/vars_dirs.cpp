@@ -245,9 +245,14 @@ std::string whatScalar(const yaml::Node& n) {
 }
 
 // The files of the groups whose variables reach host h: its groups and
-// their ancestors, all included.
-void markChain(const AnsibleInventory& inventory, const AnsibleHost& h, std::vector<char>& marked) {
-  std::vector<uint32_t> todo(h.groups.begin(), h.groups.end());
+// their ancestors, all included. todo is room to reuse.
+void markChain(const AnsibleInventory& inventory, const AnsibleHost& h, std::vector<char>& marked,
+               std::vector<uint32_t>& todo) {
+  // A marked group has its ancestors marked: the hosts of a group seen
+  // before add nothing, and a large inventory is mostly such hosts.
+  if (marked[0] && std::all_of(h.groups.begin(), h.groups.end(), [&](uint32_t g) { return marked[g] != 0; }))
+    return;
+  todo.assign(h.groups.begin(), h.groups.end());
   todo.push_back(0);
   while (!todo.empty()) {
     const uint32_t g = todo.back();
@@ -375,11 +380,12 @@ utils::Result<InventoryVarsFiles> ReadInventoryVarsFiles(const std::string& dir,
   files.hostFiles.resize(inventory.hosts.size());
   std::vector<char> groups(inventory.groups.size(), reach == VarsReach::Export ? 1 : 0);
   std::vector<char> hosts(inventory.hosts.size(), reach == VarsReach::Host ? 0 : 1);
+  std::vector<uint32_t> todo;
   if (reach == VarsReach::Host) {
     hosts[host] = 1;
-    markChain(inventory, inventory.hosts[host], groups);
+    markChain(inventory, inventory.hosts[host], groups, todo);
   } else if (reach == VarsReach::List) {
-    for (const AnsibleHost& h : inventory.hosts) markChain(inventory, h, groups);
+    for (const AnsibleHost& h : inventory.hosts) markChain(inventory, h, groups, todo);
   }
   const std::optional<std::vector<std::string>> groupNames = namesIn(dir, "group_vars");
   const std::optional<std::vector<std::string>> hostNames = namesIn(dir, "host_vars");

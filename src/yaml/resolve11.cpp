@@ -1,5 +1,6 @@
 #include "yaml/resolve11.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -279,12 +280,15 @@ Type ResolvePlain11(std::string_view t) {
       return Type::Str;
     }
   }
-  if (IsOneOf(t, {"", "~", "null", "Null", "NULL"})) return Type::Null;
-  if (IsOneOf(t, {"yes", "Yes", "YES", "no", "No", "NO", "true", "True", "TRUE", "false", "False", "FALSE",
-                  "on", "On", "ON", "off", "Off", "OFF"}))
-    return Type::Bool;
-  if (t == "<<") return Type::Merge;
-  if (t == "=") return Type::Other;
+  // No word starts with a digit: numbers, addresses and dates go on.
+  if (t.empty() || !IsDigit(t[0])) {
+    if (IsOneOf(t, {"", "~", "null", "Null", "NULL"})) return Type::Null;
+    if (IsOneOf(t, {"yes", "Yes", "YES", "no", "No", "NO", "true", "True", "TRUE", "false", "False", "FALSE",
+                    "on", "On", "ON", "off", "Off", "OFF"}))
+      return Type::Bool;
+    if (t == "<<") return Type::Merge;
+    if (t == "=") return Type::Other;
+  }
   const char c = t[0];
   if (!IsDigit(c) && c != '+' && c != '-' && c != '.') return Type::Str;
   if (isInt11(t)) return Type::Int;
@@ -314,6 +318,11 @@ std::optional<bool> ConstructBool11(std::string_view text) {
 }
 
 std::optional<std::string> ConstructInt11(std::string_view text) {
+  // A port, a count: decimal digits without a leading zero are their own
+  // spelling.
+  if (!text.empty() && text[0] >= '1' && text[0] <= '9' &&
+      std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c); }))
+    return std::string(text);
   std::string v = WithoutUnderscores(text);
   bool negative = false;
   std::string_view r = v;

@@ -208,7 +208,11 @@ bool inRanges(const Range (&table)[N], int rune) {
 
 }  // namespace
 
-bool IsLetter(int rune) { return inRanges(kLetters, rune); }
+bool IsLetter(int rune) {
+  // Names are mostly ASCII, whose letters are the two runs of the table.
+  if (rune >= 0 && rune < 0x80) return (rune >= 'A' && rune <= 'Z') || (rune >= 'a' && rune <= 'z');
+  return inRanges(kLetters, rune);
+}
 
 bool IsNumber(int rune) { return inRanges(kNumbers, rune); }
 
