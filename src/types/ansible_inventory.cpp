@@ -249,8 +249,9 @@ utils::Error hostNames(std::string_view text, std::string_view* port, std::vecto
 
 class Builder {
  public:
-  Builder(std::shared_ptr<const yaml::Document> document, bool emptyDocument, size_t hostsHint)
-      : hostAt_(inv_.hosts, inv_.hostSlots), emptyDocument_(emptyDocument) {
+  Builder(std::shared_ptr<const yaml::Document> document, bool emptyDocument, size_t hostsHint,
+          bool settle = true)
+      : hostAt_(inv_.hosts, inv_.hostSlots), emptyDocument_(emptyDocument), settle_(settle) {
     inv_.document = std::move(document);
     inv_.hosts.reserve(hostsHint);
     made_ = std::make_shared<yaml::Document>();
@@ -284,6 +285,7 @@ class Builder {
     // What Ansible's YAML reader refuses, before any group is read.
     if (auto err = secondDocument()) return err;
     if (root == nullptr || (emptyDocument_ && isNull(*root))) {
+      if (!settle_) return std::move(inv_);
       if (auto err = reconcile()) return err;
       return std::move(inv_);
     }
@@ -304,6 +306,7 @@ class Builder {
       if (auto err = readGroup(*group, *pair.key, *pair.value, &at)) return err;
     }
     if (auto err = priorities()) return err;
+    if (!settle_) return std::move(inv_);
     if (auto err = reconcile()) return err;
     return std::move(inv_);
   }
@@ -588,6 +591,7 @@ class Builder {
   AnsibleInventory inv_;
   HostIndex hostAt_;
   bool emptyDocument_;
+  bool settle_ = true;
   // Names made by ranges so far, against kMaxRangeHosts.
   size_t rangeNames_ = 0;
   std::unordered_map<std::string, uint32_t> groupAt_;
@@ -676,6 +680,11 @@ utils::Error AddAnsibleChild(AnsibleInventory& inventory, uint32_t parent, uint3
 utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml::Document> document,
                                                       bool emptyDocument, size_t hostsHint) {
   return Builder(std::move(document), emptyDocument, hostsHint).Build();
+}
+
+utils::Result<AnsibleInventory> ReadAnsibleSource(std::shared_ptr<const yaml::Document> document,
+                                                  bool emptyDocument) {
+  return Builder(std::move(document), emptyDocument, 0, false).Build();
 }
 
 utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir) {
