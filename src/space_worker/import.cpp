@@ -1,8 +1,10 @@
 // Bringing an operator's inventory into the space: hosts.yml gains its
 // groups, hosts and variables, and each new host its variables file.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "space_worker/import_vars.h"
 #include "space_worker/space_worker.h"
 #include "types/inventory_import.h"
 #include "types/inventory_source.h"
@@ -31,6 +33,19 @@ utils::Error conflictsError(const std::string& path, const std::vector<std::stri
   return utils::Error(text);
 }
 
+// The directory whose group_vars/ and host_vars/ Ansible reads for the
+// inventory file at path.
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Takes back what an import made before it failed, the last first.
+void takeBack(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) (void)std::remove(it->c_str());
+}
+
 }  // namespace
 
 utils::Error SpaceWorker::ImportHosts(const std::string& path, bool dryRun) {
@@ -51,34 +66,51 @@ utils::Error SpaceWorker::ImportHosts(const std::string& path, bool dryRun) {
   auto plan = types::PlanInventoryImport(*doc, *source, path);
   if (!plan) return plan.error();
   for (const std::string& warning : plan->warnings) Log.Warn(warning);
+  std::vector<VarsCopy> copies;
+  if (plan->conflicts.empty()) {
+    auto planned =
+        PlanVarsCopies(directoryOf(path), path, WorkDir, plan->groups, plan->hosts, plan->conflicts);
+    if (!planned) return planned.error();
+    copies = std::move(planned).value();
+  }
   if (!plan->conflicts.empty()) return conflictsError(path, plan->conflicts);
-  if (!plan->changed) {
+  if (!plan->changed && copies.empty()) {
     Log.Info("Всё из " + path + " уже есть в hosts.yml: ничего не изменено");
     return {};
   }
   if (dryRun) {
-    utils::WriteStdout(utils::UnifiedDiff("hosts.yml", (*doc)->text, plan->text));
+    if (plan->changed) utils::WriteStdout(utils::UnifiedDiff("hosts.yml", (*doc)->text, plan->text));
+    for (const VarsCopy& copy : copies) Log.Info("Был бы скопирован " + copy.relative);
     return {};
   }
-  if (auto err = utils::CheckReplaceable(hostsPath)) return err;
+  if (plan->changed) {
+    if (auto err = utils::CheckReplaceable(hostsPath)) return err;
+  }
+  std::vector<std::string> made;
+  if (auto err = WriteVarsCopies(WorkDir, copies, made)) {
+    takeBack(made);
+    return err;
+  }
   // The variables file of each new host before hosts.yml names it; an
   // existing one holds the operator's variables and is kept.
-  std::vector<std::string> made;
   for (const std::string& host : plan->newHosts) {
     const std::string vars = utils::JoinPath(WorkDir, "vars", host + ".vars.yml");
     if (utils::PathExists(vars)) continue;
     Log.Trace("create vars/" + host + ".vars.yml");
     if (auto err = types::WriteEmptyYaml(vars)) {
-      for (const std::string& m : made) (void)utils::RemoveFile(m);
+      takeBack(made);
       return err;
     }
     made.push_back(vars);
   }
   Log.Trace("write hosts.yml");
-  if (auto err = utils::WriteStringFile(hostsPath, plan->text)) {
-    for (const std::string& m : made) (void)utils::RemoveFile(m);
-    return err;
+  if (plan->changed) {
+    if (auto err = utils::WriteStringFile(hostsPath, plan->text)) {
+      takeBack(made);
+      return err;
+    }
   }
+  for (const VarsCopy& copy : copies) Log.Info("Скопирован " + copy.relative);
   Log.Info("Инвентарь " + path + " добавлен в hosts.yml: новых хостов " +
            std::to_string(plan->newHosts.size()));
   return {};

@@ -235,3 +235,68 @@ TEST(HostsImport, DryRunPrintsTheDiffAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// An inventory directory beside the space: hosts, with group_vars/ and
+// host_vars/ as Ansible finds them.
+struct Source {
+  Space& s;
+  explicit Source(Space& space) : s(space) {
+    for (const char* d : {"inv", "inv/group_vars", "inv/host_vars", "inv/host_vars/w2"})
+      EXPECT_EQ(::mkdir((s.dir / d).c_str(), 0755), 0);
+    WriteFile(s.dir / "inv/hosts", "[web]\nw2\n");
+    WriteFile(s.dir / "inv/group_vars/web.yml", "http_port: 80  # the source's own bytes\n");
+    WriteFile(s.dir / "inv/group_vars/all.yml", "$ANSIBLE_VAULT;1.1;AES256\n6162\n");
+    WriteFile(s.dir / "inv/group_vars/other.yml", "x: 1\n");
+    WriteFile(s.dir / "inv/host_vars/w2/main.yml", "a: 1\n");
+  }
+};
+
+TEST(HostsImport, CopiesTheVarsFilesAnsibleReadsForTheSource) {
+  Space s(kSpace);
+  Source src(s);
+  auto r = s.run({"../inv/hosts"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadFile(s.dir / "space/group_vars/web.yml"), "http_port: 80  # the source's own bytes\n");
+  EXPECT_EQ(ReadFile(s.dir / "space/group_vars/all.yml"), "$ANSIBLE_VAULT;1.1;AES256\n6162\n");
+  EXPECT_EQ(ReadFile(s.dir / "space/host_vars/w2/main.yml"), "a: 1\n");
+  struct stat st {};
+  EXPECT_NE(::stat((s.dir / "space/group_vars/other.yml").c_str(), &st), 0) << "a group the source lacks";
+  // Once more: the same files are no conflict, and nothing is written.
+  r = s.run({"../inv/hosts"});
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(HostsImport, AVarsFileTheSpaceHasOtherwiseIsAConflict) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"the same name, other bytes", "group_vars/web.yml",
+       "  - файл group_vars/web.yml есть и в пространстве, и рядом с ../inv/hosts, с другим содержимым\n"},
+      {"another of the names Ansible tries first", "group_vars/web",
+       "  - для группы \"web\" в пространстве уже есть group_vars/web, и Ansible не прочтёт "
+       "group_vars/web.yml "
+       "из ../inv/hosts\n"},
+  };
+  for (const Case& c : cases) {
+    Space s(kSpace);
+    Source src(s);
+    EXPECT_EQ(::mkdir((s.dir / "space/group_vars").c_str(), 0755), 0);
+    WriteFile(s.dir / ("space/" + std::string(c.file)), "http_port: 81\n");
+    const struct stat was = s.stat();
+    auto r = s.run({"../inv/hosts"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "Импорт ../inv/hosts не сделан, ничего не записано: расхождений с пространством — 1\n" +
+                         std::string(c.message))
+        << c.what;
+    expectUntouched(s, kSpace, was, c.what);
+    struct stat st {};
+    EXPECT_NE(::stat((s.dir / "space/host_vars").c_str(), &st), 0) << c.what;
+    EXPECT_FALSE(s.hasVars("w2")) << c.what;
+  }
+}
+
+}  // namespace
