@@ -1,13 +1,15 @@
 // Bringing an operator's inventory into the space: hosts.yml gains its
 // groups, hosts and variables, and each new host its variables file.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "space_worker/import_vars.h"
 #include "space_worker/space_worker.h"
+#include "types/inventory_dir.h"
 #include "types/inventory_import.h"
-#include "types/inventory_source.h"
 #include "types/inventory_walk.h"
 #include "types/yaml_utils.h"
 #include "utils/console.h"
@@ -41,6 +43,11 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Takes back what an import made before it failed, the last first.
 void takeBack(const std::vector<std::string>& made) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) (void)std::remove(it->c_str());
@@ -53,7 +60,8 @@ utils::Error SpaceWorker::ImportHosts(const std::string& path, bool dryRun) {
   auto lock = utils::LockDirectory(WorkDir);
   if (!lock) return lock.error();
   Log.Trace("read " + path);
-  auto source = types::ReadInventoryFile(path, false);
+  types::SourceConflicts within;
+  auto source = types::ReadInventoryPath(path, within);
   if (!source) return source.error();
   Log.Trace("try read hosts.yml");
   const std::string hostsPath = utils::JoinPath(WorkDir, std::string(types::kHostsFile));
@@ -66,10 +74,11 @@ utils::Error SpaceWorker::ImportHosts(const std::string& path, bool dryRun) {
   auto plan = types::PlanInventoryImport(*doc, *source, path);
   if (!plan) return plan.error();
   for (const std::string& warning : plan->warnings) Log.Warn(warning);
+  plan->conflicts.insert(plan->conflicts.begin(), within.found.begin(), within.found.end());
   std::vector<VarsCopy> copies;
   if (plan->conflicts.empty()) {
-    auto planned =
-        PlanVarsCopies(directoryOf(path), path, WorkDir, plan->groups, plan->hosts, plan->conflicts);
+    auto planned = PlanVarsCopies(isDirectory(path) ? path : directoryOf(path), path, WorkDir, plan->groups,
+                                  plan->hosts, plan->conflicts);
     if (!planned) return planned.error();
     copies = std::move(planned).value();
   }

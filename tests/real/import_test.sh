@@ -3,7 +3,7 @@
 # (the INI files of fixtures/ini/, the YAML files of fixtures/import/) is
 # imported into a fresh space and into one that holds hosts and groups
 # already (fixtures/import/space.hosts.yml, once more with CRLF line ends).
-# Afterwards `ansible-inventory -i hosts.yml --list` (and with --export) in
+# A directory of inventory files too. Afterwards `ansible-inventory -i hosts.yml --list` (and with --export) in
 # the space must print byte for byte what `-i hosts.yml -i FILE` printed
 # before; every line hosts.yml had must still stand, in order (only a flow
 # table that takes entries inside its brackets is rewritten); every host has
@@ -66,7 +66,7 @@ judge() {
 	rm -rf "$work/s" "$work/src"
 	cp -r "$work/$space" "$work/s"
 	mkdir "$work/src"
-	cp "$file" "$work/src/"
+	cp -r "$file" "$work/src/"
 	file=$work/src/$(basename "$file")
 	want=$(cd "$work/s" && ansible-inventory -i hosts.yml -i "$file" --list 2>"$work/ansible.err")
 	wante=$(cd "$work/s" && ansible-inventory -i hosts.yml -i "$file" --list --export 2>>"$work/ansible.err")
@@ -106,6 +106,10 @@ for file in "$src"/tests/real/fixtures/ini/*.ini "$src"/tests/real/fixtures/impo
 	judge fresh "$file"
 	judge full "$file"
 done
+# A directory of inventory files, read as Ansible reads a directory source
+# (skipped names among them), with its group_vars/ and host_vars/.
+judge fresh "$src/tests/real/fixtures/import/layout"
+judge full "$src/tests/real/fixtures/import/layout"
 judge crlf "$src/tests/real/fixtures/ini/cluster.ini"
 judge crlf "$src/tests/real/fixtures/import/tiers.yml"
 
