@@ -215,12 +215,20 @@ std::unique_ptr<cli::Command> newCommandHostsRemove() {
   return cmd;
 }
 
+// The inventory to import is a file or a directory: the shell completes
+// their names; nothing more once it is given.
+cli::Completion hostsImportValidateArgs(cli::Command&, const cli::Args& args, std::string_view) {
+  if (!args.empty()) return {{}, cli::kDirectiveNoFileComp};
+  return {};
+}
+
 std::unique_ptr<cli::Command> newCommandHostsImport() {
   auto cmd = std::make_unique<cli::Command>();
   cmd->Use = "import <path>";
   cmd->Short = "добавить хосты и группы из инвентаря (INI или YAML)";
   cmd->Args = cli::ExactArgs<1>;
   cmd->RunE = hostsImportRunE;
+  cmd->ValidArgsFunction = hostsImportValidateArgs;
   cmd->Flags().Bool(&dryRunFlag, "dry-run", 0, false,
                     "только показать изменение hosts.yml (unified diff), ничего не меняя");
   return cmd;
