@@ -2,6 +2,7 @@
 // groups, hosts and variables, and each new host its variables file.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -104,9 +105,9 @@ utils::Error SpaceWorker::ImportHosts(const std::string& path, bool dryRun) {
   // existing one holds the operator's variables and is kept.
   for (const std::string& host : plan->newHosts) {
     const std::string vars = utils::JoinPath(WorkDir, "vars", host + ".vars.yml");
-    if (utils::PathExists(vars)) continue;
     Log.Trace("create vars/" + host + ".vars.yml");
-    if (auto err = types::WriteEmptyYaml(vars)) {
+    if (auto err = utils::CreateNewFile(vars, types::kYamlHeader)) {
+      if (err.errnum() == EEXIST) continue;
       takeBack(made);
       return err;
     }
