@@ -60,7 +60,7 @@ sh -c "$reset"
 floor "bare libyaml parse of the result" ../result.yml
 report "reset of the space alone" ../result.yml sh -c "$reset"
 report "hosts import (with the reset)" ../result.yml sh -c "$reset && exec $bin --verbose 0 hosts import ../inventory"
-report "hosts import --dry-run" ../result.yml "$bin" --verbose 0 hosts import ../inventory --dry-run
+report "hosts import --dry-run" ../result.yml sh -c "cp $work/sp.orig/hosts.yml hosts.yml && exec $bin --verbose 0 hosts import ../inventory --dry-run"
 report "hosts import (nothing new)" ../result.yml sh -c "cp ../result.yml hosts.yml && exec $bin --verbose 0 hosts import ../inventory"
 if command -v ansible-inventory >/dev/null; then
 	sh -c "$reset"

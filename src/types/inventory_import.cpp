@@ -403,13 +403,14 @@ utils::Result<ImportPlan> PlanInventoryImport(std::shared_ptr<const yaml::Docume
   plan.changed = true;
 
   // The judge: what Ansible prints of the text must be what it prints of
-  // hosts.yml and the source together.
-  std::string expectedJson[2];
-  for (int exported = 0; exported < 2; ++exported) {
-    auto json = AnsibleInventoryJson(*merged, exported == 1);
-    if (!json) return json.error();
-    expectedJson[exported] = std::move(json).value();
-  }
+  // hosts.yml and the source together. --list --export alone is compared:
+  // it prints every group's own variables, children and hosts and every
+  // host's own variables, from which --list follows (a host's variables
+  // there are those merged by depths and priorities that the same children
+  // and variables give), and printing it once a side halves the cost of
+  // the judgement of a large import.
+  auto expected = AnsibleInventoryJson(*merged, true);
+  if (!expected) return expected.error();
   const size_t count = merged->hosts.size();
   auto judge = [&](const yaml::Document& back) -> utils::Error {
     auto after = BuildAnsibleInventory(std::shared_ptr<const yaml::Document>(std::shared_ptr<void>(), &back),
@@ -417,15 +418,14 @@ utils::Result<ImportPlan> PlanInventoryImport(std::shared_ptr<const yaml::Docume
     if (!after)
       return utils::Error("Импорт не сделан, hosts.yml оставлен как был: после него " +
                           after.error().message());
-    for (int exported = 0; exported < 2; ++exported) {
-      auto json = AnsibleInventoryJson(*after, exported == 1);
-      if (!json) return json.error();
-      if (*json != expectedJson[exported])
-        return utils::Error(
-            "Импорт не сделан, hosts.yml оставлен как был: Ansible прочёл бы новый hosts.yml не "
-            "так, как hosts.yml вместе с " +
-            sourceName + " (" + firstDifference(expectedJson[exported], *json) + ")");
-    }
+    auto json = AnsibleInventoryJson(*after, true);
+    if (!json) return json.error();
+    if (*json != *expected)
+      return utils::Error(
+          "Импорт не сделан, hosts.yml оставлен как был: Ansible прочёл бы новый hosts.yml не так, как "
+          "hosts.yml "
+          "вместе с " +
+          sourceName + " (" + firstDifference(*expected, *json) + ")");
     return {};
   };
   auto holds = [](const yaml::Document& back) -> utils::Result<bool> {

@@ -40,9 +40,9 @@ struct ImportPlan {
 // to the last place of their group that Ansible reads; a host's new
 // variables go with its first new entry, else into its last definition.
 // The text is accepted only when Ansible's inventory of it, printed as
-// ansible-inventory --list and --list --export print it, is byte for byte
-// that of hosts.yml and the source read together (-i hosts.yml -i source);
-// otherwise the error says where they part.
+// ansible-inventory --list --export prints it (which --list follows from),
+// is byte for byte that of hosts.yml and the source read together
+// (-i hosts.yml -i source); otherwise the error says where they part.
 utils::Result<ImportPlan> PlanInventoryImport(std::shared_ptr<const yaml::Document> hosts,
                                               const AnsibleInventory& source, const std::string& sourceName);
 

@@ -1,10 +1,16 @@
-// Myers' O(ND) difference, in its linear-space form: the middle snake of
-// each part found from both ends, and the parts before and after it
-// compared the same way.
+// Lines found once in each text anchor the difference (the patience
+// method: the longest run of such lines in the same order stays), and what
+// lies between anchors is compared by Myers' O(ND) difference, in its
+// linear-space form: the middle snake of each part found from both ends,
+// and the parts before and after it compared the same way. The anchors
+// keep a large file with many added lines (an import) from costing the
+// product of its length and the number of changes.
 #include "utils/line_diff.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace utils {
@@ -37,7 +43,7 @@ class Differ {
   // The edits in order; of a run of changes, the removed lines first, as
   // diff prints them.
   std::vector<Edit> Run() {
-    compare(0, a_.size(), 0, b_.size());
+    anchored(0, a_.size(), 0, b_.size());
     for (size_t i = 0; i < out_.size();) {
       size_t j = i;
       while (j < out_.size() && out_[j].op != Op::Same) ++j;
@@ -86,6 +92,75 @@ class Differ {
       }
     }
     return {0, 0, 0, 0};  // not reached: the paths meet by d = max
+  }
+
+  // The lines found once in a_[aLo, aHi) and once in b_[bLo, bHi), as
+  // pairs of places, the longest run of them in the same order in both.
+  std::vector<std::pair<size_t, size_t>> anchors(size_t aLo, size_t aHi, size_t bLo, size_t bHi) {
+    struct Seen {
+      uint32_t inA = 0, inB = 0;
+      size_t a = 0, b = 0;
+    };
+    std::unordered_map<std::string_view, Seen> seen;
+    seen.reserve(aHi - aLo + bHi - bLo);
+    for (size_t i = aLo; i < aHi; ++i) {
+      Seen& s = seen[a_[i]];
+      ++s.inA;
+      s.a = i;
+    }
+    for (size_t j = bLo; j < bHi; ++j) {
+      auto it = seen.find(b_[j]);
+      if (it == seen.end()) continue;
+      ++it->second.inB;
+      it->second.b = j;
+    }
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t i = aLo; i < aHi; ++i) {
+      const Seen& s = seen[a_[i]];
+      if (s.inA == 1 && s.inB == 1) pairs.emplace_back(i, s.b);
+    }
+    // The longest run increasing in b, by patience sorting.
+    std::vector<size_t> tops, back(pairs.size());
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      auto at = std::lower_bound(tops.begin(), tops.end(), pairs[k].second,
+                                 [&](size_t t, size_t b) { return pairs[t].second < b; });
+      back[k] = at == tops.begin() ? SIZE_MAX : *(at - 1);
+      if (at == tops.end())
+        tops.push_back(k);
+      else
+        *at = k;
+    }
+    std::vector<std::pair<size_t, size_t>> out;
+    for (size_t k = tops.empty() ? SIZE_MAX : tops.back(); k != SIZE_MAX; k = back[k])
+      out.push_back(pairs[k]);
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+
+  void anchored(size_t aLo, size_t aHi, size_t bLo, size_t bHi) {
+    size_t pre = 0;
+    while (aLo + pre < aHi && bLo + pre < bHi && a_[aLo + pre] == b_[bLo + pre]) ++pre;
+    same(aLo, aLo + pre);
+    aLo += pre;
+    bLo += pre;
+    size_t post = 0;
+    while (aHi - post > aLo && bHi - post > bLo && a_[aHi - 1 - post] == b_[bHi - 1 - post]) ++post;
+    const std::vector<std::pair<size_t, size_t>> found = aLo == aHi - post || bLo == bHi - post
+                                                             ? std::vector<std::pair<size_t, size_t>>{}
+                                                             : anchors(aLo, aHi - post, bLo, bHi - post);
+    if (found.empty()) {
+      compare(aLo, aHi - post, bLo, bHi - post);
+    } else {
+      size_t a = aLo, b = bLo;
+      for (const auto& [i, j] : found) {
+        anchored(a, i, b, j);
+        same(i, i + 1);
+        a = i + 1;
+        b = j + 1;
+      }
+      anchored(a, aHi - post, b, bHi - post);
+    }
+    same(aHi - post, aHi);
   }
 
   void same(size_t from, size_t to) {
