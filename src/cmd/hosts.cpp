@@ -26,6 +26,8 @@ bool invExportFlag = false;
 bool originFlag = false;
 // The --target flag of list.
 std::string targetFlag;
+// The --dry-run flag of import.
+bool dryRunFlag = false;
 
 // The groups of --group, in the order given, each once.
 std::vector<std::string> flagGroups() {
@@ -110,6 +112,12 @@ utils::Error hostsDefaultRunE(cli::Command&, const cli::Args& args) {
   auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
   if (!worker) return worker.error();
   return worker->SetDefaultHost(args[0]);
+}
+
+utils::Error hostsImportRunE(cli::Command&, const cli::Args& args) {
+  auto worker = NewWorkerFromFlags(SpaceFiles::kInventoryFirst);
+  if (!worker) return worker.error();
+  return worker->ImportHosts(args[0], dryRunFlag);
 }
 
 // Prints an inventory file as ansible-inventory -i FILE --list (--export)
@@ -207,6 +215,25 @@ std::unique_ptr<cli::Command> newCommandHostsRemove() {
   return cmd;
 }
 
+// The inventory to import is a file or a directory: the shell completes
+// their names; nothing more once it is given.
+cli::Completion hostsImportValidateArgs(cli::Command&, const cli::Args& args, std::string_view) {
+  if (!args.empty()) return {{}, cli::kDirectiveNoFileComp};
+  return {};
+}
+
+std::unique_ptr<cli::Command> newCommandHostsImport() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->Use = "import <path>";
+  cmd->Short = "добавить хосты и группы из инвентаря (INI или YAML)";
+  cmd->Args = cli::ExactArgs<1>;
+  cmd->RunE = hostsImportRunE;
+  cmd->ValidArgsFunction = hostsImportValidateArgs;
+  cmd->Flags().Bool(&dryRunFlag, "dry-run", 0, false,
+                    "только показать изменение hosts.yml (unified diff), ничего не меняя");
+  return cmd;
+}
+
 std::unique_ptr<cli::Command> newCommandHostsDefault() {
   auto cmd = std::make_unique<cli::Command>();
   cmd->Use = "set-default";
@@ -241,6 +268,7 @@ std::unique_ptr<cli::Command> NewCommandHosts() {
   cmd->AddCommand(newCommandHostsDefault());
   cmd->AddCommand(newCommandHostsGraph());
   cmd->AddCommand(newCommandHostsShow());
+  cmd->AddCommand(newCommandHostsImport());
   cmd->AddCommand(newCommandHostsInventoryJson());
   return cmd;
 }

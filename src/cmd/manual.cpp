@@ -41,7 +41,14 @@ cli::ManualText Manual(std::string date) {
        "play. hosts list shows the address, port and user Ansible connects with, from every source, the "
        "older names ansible_ssh_host, ansible_ssh_port and ansible_ssh_user winning over the newer ones; "
        "hosts add writes each under the name that takes effect, or refuses naming the variable of "
-       "host_vars/ that would override it."},
+       "host_vars/ that would override it. hosts import PATH adds the groups, hosts and variables of an "
+       "inventory in Ansible's INI or YAML format (a file, or a directory of such files) by splices, so that "
+       "ansible-inventory -i hosts.yml --list afterwards prints what -i hosts.yml -i PATH printed before; "
+       "the group_vars/ and host_vars/ files Ansible reads beside PATH for its groups and hosts are copied "
+       "byte for byte. A conflict (a variable set to another value on both sides, a name that is a host on "
+       "one side and a group on the other, a vars file of the space with other bytes, a loop of children) "
+       "refuses the whole before anything is written; --dry-run prints the change of hosts.yml as a "
+       "unified diff."},
       {"group_vars/, host_vars/",
        "Variables of groups and hosts beside hosts.yml, read as Ansible reads them: for a name, the first "
        "of NAME, NAME.yml, NAME.yaml, NAME.json, a file or a directory of such files. A file Ansible could "

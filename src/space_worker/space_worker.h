@@ -44,6 +44,13 @@ struct SpaceWorker {
                         const std::string& user, const std::vector<std::string>& groups = {});
   // With groups, the host leaves the host tables of those only.
   utils::Error HostRemove(const std::string& name, const std::vector<std::string>& groups = {});
+  // Adds the groups, hosts and variables of the inventory at path (a file
+  // in Ansible's INI or YAML format) to hosts.yml, so that Ansible reads
+  // the result as it reads hosts.yml and path together; a new host gets its
+  // vars/<host>.vars.yml. A conflict between the two refuses the whole
+  // before anything is written. dryRun prints the change of hosts.yml as a
+  // unified diff instead and writes nothing.
+  utils::Error ImportHosts(const std::string& path, bool dryRun);
   // The group tree as `ansible-inventory --graph [group]` prints it; all
   // without a group.
   utils::Error GraphHosts(const std::string& group = {});

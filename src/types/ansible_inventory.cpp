@@ -251,8 +251,8 @@ utils::Error hostNames(std::string_view text, std::string_view* port, std::vecto
 class Builder {
  public:
   Builder(std::shared_ptr<const yaml::Document> document, bool emptyDocument, size_t hostsHint,
-          InventorySites* sites)
-      : hostAt_(inv_.hosts, inv_.hostSlots), emptyDocument_(emptyDocument), sites_(sites) {
+          InventorySites* sites, bool settle = true)
+      : hostAt_(inv_.hosts, inv_.hostSlots), emptyDocument_(emptyDocument), settle_(settle), sites_(sites) {
     inv_.document = std::move(document);
     inv_.hosts.reserve(hostsHint);
     made_ = std::make_shared<yaml::Document>();
@@ -289,6 +289,7 @@ class Builder {
     // What Ansible's YAML reader refuses, before any group is read.
     if (auto err = secondDocument()) return err;
     if (root == nullptr || (emptyDocument_ && isNull(*root))) {
+      if (!settle_) return std::move(inv_);
       if (auto err = reconcile()) return err;
       return std::move(inv_);
     }
@@ -314,6 +315,7 @@ class Builder {
       if (auto err = readGroup(*group, pair, within({}, pair), true, &at)) return err;
     }
     if (auto err = priorities()) return err;
+    if (!settle_) return std::move(inv_);
     if (auto err = reconcile()) return err;
     return std::move(inv_);
   }
@@ -692,6 +694,7 @@ class Builder {
   AnsibleInventory inv_;
   HostIndex hostAt_;
   bool emptyDocument_;
+  bool settle_ = true;
   InventorySites* sites_ = nullptr;
   // Names made by ranges so far, against kMaxRangeHosts.
   size_t rangeNames_ = 0;
@@ -785,6 +788,13 @@ utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml
   // The sites of a file Ansible refuses are no sites of an inventory.
   if (!built && sites != nullptr) *sites = InventorySites();
   return built;
+}
+
+utils::Result<AnsibleInventory> ReadAnsibleSource(std::shared_ptr<const yaml::Document> document,
+                                                  bool emptyDocument, InventorySites* sites) {
+  auto read = Builder(std::move(document), emptyDocument, 0, sites, false).Build();
+  if (!read && sites != nullptr) *sites = InventorySites();
+  return read;
 }
 
 utils::Result<AnsibleInventory> ReadAnsibleInventory(const std::string& dir) {

@@ -90,6 +90,13 @@ utils::Result<AnsibleInventory> BuildAnsibleInventory(std::shared_ptr<const yaml
                                                       bool emptyDocument = false, size_t hostsHint = 0,
                                                       InventorySites* sites = nullptr);
 
+// The same, left as Ansible has it before it settles the inventory (see
+// SettleAnsibleInventory): for reading several sources into one, as
+// ansible-inventory -i A -i B does, which settles once after the last.
+utils::Result<AnsibleInventory> ReadAnsibleSource(std::shared_ptr<const yaml::Document> document,
+                                                  bool emptyDocument = false,
+                                                  InventorySites* sites = nullptr);
+
 // What Ansible settles once every source is read, for an inventory another
 // reader has built in reading order (all and ungrouped first): priorities
 // made integers, groups without a parent put under all, hosts of no group

@@ -159,7 +159,7 @@ class IniReader {
     inv_.groups[kUngrouped].parents.push_back(kAll);
   }
 
-  utils::Result<AnsibleInventory> Read() {
+  utils::Result<AnsibleInventory> Read(bool settle) {
     uint32_t group = kUngrouped;
     State state = State::Hosts;
     const std::vector<std::string_view> lines = splitLines(text_);
@@ -199,6 +199,7 @@ class IniReader {
       return fail("секция [" + inv_.groups[p.parents.back()].name + ":children] называет группу " +
                   utils::Quote(p.name) + ", которая нигде не задана");
     }
+    if (!settle) return std::move(inv_);
     return SettleAnsibleInventory(std::move(inv_));
   }
 
@@ -417,8 +418,9 @@ class IniReader {
 
 }  // namespace
 
-utils::Result<AnsibleInventory> ReadIniInventory(std::string_view text, const std::string& name) {
-  return IniReader(text, name).Read();
+utils::Result<AnsibleInventory> ReadIniInventory(std::string_view text, const std::string& name,
+                                                 bool settle) {
+  return IniReader(text, name).Read(settle);
 }
 
 }  // namespace types

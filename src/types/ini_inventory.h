@@ -18,6 +18,9 @@ namespace types {
 // and ranges in host names. Whatever Ansible refuses is an error naming the
 // line: it then skips the whole file, which a tool must not do silently.
 // The variables are nodes of the inventory's document, made by the reader.
-utils::Result<AnsibleInventory> ReadIniInventory(std::string_view text, const std::string& name);
+// Without settle, the inventory is left as read, for combining it with
+// other sources before it is settled (see ReadAnsibleSource).
+utils::Result<AnsibleInventory> ReadIniInventory(std::string_view text, const std::string& name,
+                                                 bool settle = true);
 
 }  // namespace types

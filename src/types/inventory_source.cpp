@@ -39,7 +39,7 @@ bool hasPluginKey(const yaml::Document& doc) {
 
 }  // namespace
 
-utils::Result<AnsibleInventory> ReadInventoryFile(const std::string& path) {
+utils::Result<AnsibleInventory> ReadInventoryFile(const std::string& path, bool settle) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0)
     return utils::Error(path +
@@ -56,18 +56,18 @@ utils::Result<AnsibleInventory> ReadInventoryFile(const std::string& path) {
                           "а не инвентарём; tamrosk такие источники не читает");
     utils::Error yamlError;
     if (doc) {
-      auto inventory = BuildAnsibleInventory(std::move(*doc));
+      auto inventory = settle ? BuildAnsibleInventory(std::move(*doc)) : ReadAnsibleSource(std::move(*doc));
       if (inventory) return inventory;
       yamlError = inventory.error();
     } else {
       yamlError = doc.error();
     }
-    auto ini = ReadIniInventory(*text, path);
+    auto ini = ReadIniInventory(*text, path, settle);
     if (ini) return ini;
     return utils::Error(path + ": Ansible не прочтёт файл ни как YAML (" + yamlError.message() +
                         "), ни как INI (" + ini.error().message() + ")");
   }
-  return ReadIniInventory(*text, path);
+  return ReadIniInventory(*text, path, settle);
 }
 
 }  // namespace types

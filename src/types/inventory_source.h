@@ -17,6 +17,7 @@ namespace types {
 // would run it as a script) and a YAML file with a top-level plugin key
 // (the configuration of a plugin) are errors, and so is a file no reader
 // takes: Ansible skips such a source with a warning, the tool says why.
-utils::Result<AnsibleInventory> ReadInventoryFile(const std::string& path);
+// Without settle, the inventory is left as read (see ReadAnsibleSource).
+utils::Result<AnsibleInventory> ReadInventoryFile(const std::string& path, bool settle = true);
 
 }  // namespace types

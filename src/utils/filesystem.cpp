@@ -194,6 +194,13 @@ Error CheckReplaceable(const std::string& path) {
   return checkTarget(path, resolveTarget(path), &st, &existed);
 }
 
+Error CreateNewFile(const std::string& path, std::string_view text) {
+  int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (raw < 0) return PathError("open", path, errno);
+  Fd fd(raw);
+  return writeAll(fd.get(), text, path);
+}
+
 Error AppendFile(const std::string& path, std::string_view text) {
   int raw = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (raw < 0) return PathError("open", path, errno);

@@ -47,6 +47,12 @@ Result<std::string> ReadStringFile(const std::string& path);
 // cannot allocate memory".
 Result<size_t> ReadRegularFile(const std::string& path, const std::function<char*(size_t size)>& room);
 
+// Creates path, which must not exist ("open <path>: file exists"), with
+// mode 0644 before the umask, holding text. Not synced: for many small new
+// files made in one go (the variables files of imported hosts), where a
+// sync each would cost more than the rest of the work.
+Error CreateNewFile(const std::string& path, std::string_view text);
+
 // Creates one directory with mode 0755 (before the umask). The parent must
 // exist; an existing entry of that name fails with "mkdir <path>: file exists"
 // (errnum() EEXIST).

@@ -719,6 +719,8 @@ std::string Splicer::Apply() const {
 
 const Node* Splicer::Expected(Document& scratch, const Node* root) const {
   if (newRoot_ != nullptr) return newRoot_;
+  byCollection_.clear();
+  for (const Change& c : changes_) byCollection_[c.collection].push_back(&c);
   return root == nullptr ? nullptr : expected(scratch, root);
 }
 
@@ -735,28 +737,34 @@ const Node* Splicer::expected(Document& scratch, const Node* node) const {
     if (kids.empty()) kids.assign(children.begin(), children.end());
     kids[i] = const_cast<Node*>(now);
   }
-  std::vector<const Change*> mine;
-  for (const Change& c : changes_) {
-    if (c.collection == node) mine.push_back(&c);
-  }
+  static const std::vector<const Change*> kNone;
+  auto found = byCollection_.find(node);
+  const std::vector<const Change*>& mine = found == byCollection_.end() ? kNone : found->second;
   if (mine.empty() && kids.empty()) return node;
   if (kids.empty()) kids.assign(children.begin(), children.end());
   if (!mine.empty()) {
     const size_t width = node->IsMapping() ? 2 : 1;
     const size_t n = kids.size() / width;
+    // By index, each index's changes in the order made.
+    std::vector<const Change*> ordered = mine;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Change* a, const Change* b) { return a->index < b->index; });
     std::vector<Node*> out;
     out.reserve(kids.size() + 2 * mine.size());
+    size_t next = 0;
     for (size_t i = 0; i <= n; ++i) {
-      for (const Change* c : mine) {
-        if (c->op != Change::Insert || c->index != i) continue;
+      const size_t from = next;
+      while (next < ordered.size() && ordered[next]->index == i) ++next;
+      const std::span<const Change* const> here(ordered.data() + from, next - from);
+      for (const Change* c : here) {
+        if (c->op != Change::Insert) continue;
         if (width == 2) out.push_back(const_cast<Node*>(c->key));
         out.push_back(const_cast<Node*>(c->value));
       }
       if (i == n) break;
       bool removed = false;
       Node* value = kids[i * width + width - 1];
-      for (const Change* c : mine) {
-        if (c->index != i) continue;
+      for (const Change* c : here) {
         if (c->op == Change::Remove) removed = true;
         if (c->op == Change::Set) value = const_cast<Node*>(c->value);
         if (c->op == Change::Emptied)

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,9 @@ class Splicer {
   utils::Error remove(const Node* collection, size_t i);
   utils::Error setValue(const Node* map, size_t i, const Node* value);
   const Node* expected(Document& scratch, const Node* node) const;
+  // The changes by collection, for expected: made once per Expected, so
+  // that many changes of a large document cost no more than one pass.
+  mutable std::unordered_map<const Node*, std::vector<const Change*>> byCollection_;
   void insertLines(size_t pos, std::string lines);
   void add(size_t offset, size_t length, std::string text);
 

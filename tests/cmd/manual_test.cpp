@@ -27,7 +27,7 @@ TEST(Manual, HostsGraphHasItsSectionSynopsisAndExample) {
             "дерево\nгрупп и\nхостов\n"
             ".PP\n\\fBUsage:\\fR\n.RS 4\n.nf\n\\fBtamrosk hosts graph\\fR [group] [flags]\n.fi\n.RE\n"
             ".PP\n\\fBAliases:\\fR \\fBgraph\\fR, \\fBtree\\fR\n");
-  EXPECT_NE(page.find("\\fBtamrosk hosts graph\\fR [group] [flags]\n\\fBtamrosk hosts list\\fR"),
+  EXPECT_NE(page.find("\\fBtamrosk hosts graph\\fR [group] [flags]\n\\fBtamrosk hosts import\\fR"),
             std::string::npos);
   EXPECT_NE(page.find("\ntamrosk hosts graph app\n"), std::string::npos);
 }

@@ -138,7 +138,7 @@ TEST(Cli, UnknownHelpTopicListsRootUsageWithoutAutomaticFlags) {
       {
           {{"help", "nosuch"}, "", "Unknown help topic [`nosuch`]\n" + usage, 0},
           {{"help", "a", "b`c"}, "", "Unknown help topic [`a` \"b`c\"]\n" + usage, 0},
-          {{"help", "hosts", "improt"}, "", "Unknown help topic [`hosts` `improt`]\n" + usage, 0},
+          {{"help", "hosts", "bogus"}, "", "Unknown help topic [`hosts` `bogus`]\n" + usage, 0},
       },
       dir.path());
 }
@@ -177,7 +177,7 @@ TEST(Cli, UnknownSubcommandOfAGroup) {
   const std::string mean = "\n\nDid you mean this?\n";
   runCases(
       {
-          unknown({"hosts", "improt", "x"}, "improt", "tamrosk hosts", ""),
+          unknown({"hosts", "bogus", "x"}, "bogus", "tamrosk hosts", ""),
           unknown({"hosts", "ad", "x", "10.0.0.1"}, "ad", "tamrosk hosts", mean + "\tadd\n"),
           unknown({"hosts", "lsit"}, "lsit", "tamrosk hosts", mean + "\tlist\n"),
           unknown({"role", "creat", "x"}, "creat", "tamrosk role", mean + "\tcreate\n"),

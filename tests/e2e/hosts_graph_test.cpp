@@ -170,6 +170,7 @@ TEST(HostsGraph, HelpAndCompletion) {
             "Available Commands:\n"
             "  add         добавить новый хост\n"
             "  graph       дерево групп и хостов\n"
+            "  import      добавить хосты и группы из инвентаря (INI или YAML)\n"
             "  list        список хостов\n"
             "  remove      удалить хост\n"
             "  set-default установка хоста по-умолчанию\n"
@@ -185,7 +186,8 @@ TEST(HostsGraph, HelpAndCompletion) {
     std::string out;
   } completions[] = {
       {{"__complete", "hosts", ""},
-       "add\tдобавить новый хост\ngraph\tдерево групп и хостов\nlist\tсписок хостов\nremove\tудалить хост\n"
+       "add\tдобавить новый хост\ngraph\tдерево групп и хостов\nimport\tдобавить хосты и группы из инвентаря "
+       "(INI или YAML)\nlist\tсписок хостов\nremove\tудалить хост\n"
        "set-default\tустановка хоста по-умолчанию\nshow\tпеременные хоста, как ansible-inventory "
        "--host\n:4\n"},
       {{"__complete", "hosts", "graph", ""},

@@ -255,10 +255,15 @@ check_eq "real: install --target with a prefix" $'reply:web\nreply:web1\nreply:w
 check_eq "real: hosts set-default offers the groups and the hosts" "$targets" \
 	"$(bash_complete "$SCRIPT" "tamrosk hosts set-default ")"
 check_eq "real: hosts subcommands" "$(printf '%s\n' 'reply:add          (добавить новый хост)' \
-	'reply:graph        (дерево групп и хостов)' 'reply:list         (список хостов)' \
+	'reply:graph        (дерево групп и хостов)' \
+	'reply:import       (добавить хосты и группы из инвентаря (INI или YAML))' \
+	'reply:list         (список хостов)' \
 	'reply:remove       (удалить хост)' 'reply:set-default  (установка хоста по-умолчанию)' \
 	'reply:show         (переменные хоста, как ansible-inventory --host)')" \
 	"$(bash_complete "$SCRIPT" "tamrosk hosts ")"
+check_eq "real: hosts import leaves file names to bash" "" "$(bash_complete "$SCRIPT" "tamrosk hosts import ")"
+check_eq "real: hosts import takes one path" "compopt +o default" \
+	"$(bash_complete "$SCRIPT" "tamrosk hosts import inv.ini ")"
 check_eq "real: hosts show offers the hosts" \
 	"$(printf 'reply:%s\n' "a\\ b\\\$\\(touch\\ PWNED\\)\\*\\'\\\"\\\\" db web1 web2)" \
 	"$(bash_complete "$SCRIPT" "tamrosk hosts show " | sort)"

@@ -159,7 +159,7 @@ check_eq "real: install --target with a prefix" $'web\nweb1\nweb2' \
 check_eq "real: hosts set-default offers the groups and the hosts" "$targets" \
 	"$(fish_complete "tamrosk hosts set-default ")"
 check_eq "real: hosts subcommands" "$(printf '%s\t%s\n' add 'добавить новый хост' graph 'дерево групп и хостов' \
-	list 'список хостов' remove 'удалить хост' set-default 'установка хоста по-умолчанию' \
+	import 'добавить хосты и группы из инвентаря (INI или YAML)' list 'список хостов' remove 'удалить хост' set-default 'установка хоста по-умолчанию' \
 	show 'переменные хоста, как ansible-inventory --host')" \
 	"$(fish_complete "tamrosk hosts ")"
 check_eq "real: hosts show offers the hosts" "$(printf '%s\n' "$evil" db web1 web2)" \

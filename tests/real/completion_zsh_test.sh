@@ -213,6 +213,7 @@ for how in source fpath; do
 		"$(zsh_tab "tamrosk hosts set-default " "web2")"
 	check_eq "real ($how): hosts subcommands" "$(printf '%s\n' '% tamrosk hosts' \
 		'add          -- добавить новый хост' 'graph        -- дерево групп и хостов' \
+		'import       -- добавить хосты и группы из инвентаря (INI или YAML)' \
 		'list         -- список хостов' 'remove       -- удалить хост' \
 		'set-default  -- установка хоста по-умолчанию' \
 		'show         -- переменные хоста, как ansible-inventory --host')" \
