@@ -6,8 +6,8 @@
 
 namespace {
 
-// Each expected text is what GNU diff -u prints for the same pair, but
-// where several shortest edits exist: then one of them.
+// Each expected text is the unified diff of the pair with three lines of
+// context; where several shortest edits exist, one of them.
 TEST(UnifiedDiff, PrintsWhatDiffPrints) {
   struct Case {
     const char* what;
