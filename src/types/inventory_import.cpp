@@ -379,15 +379,31 @@ std::string firstDifference(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-utils::Result<ImportPlan> PlanInventoryImport(std::shared_ptr<const yaml::Document> hosts,
-                                              const AnsibleInventory& source, const std::string& sourceName) {
+utils::Result<ImportBase> ReadImportBase(std::shared_ptr<const yaml::Document> hosts) {
+  ImportBase base;
+  base.sites = std::make_shared<InventorySites>();
+  auto read = ReadAnsibleSource(hosts, true, base.sites.get());
+  if (!read) return read.error();
+  base.hosts = std::move(hosts);
+  base.read = std::move(read).value();
+  return base;
+}
+
+KnownGroups KnownGroupsOf(const ImportBase& base) {
+  KnownGroups known;
+  for (const AnsibleGroup& g : base.read.groups) known.insert(g.name);
+  return known;
+}
+
+utils::Result<ImportPlan> PlanInventoryImport(const ImportBase& base, const AnsibleInventory& source,
+                                              const std::string& sourceName) {
+  const std::shared_ptr<const yaml::Document>& hosts = base.hosts;
+  const InventorySites& sites = *base.sites;
+  const AnsibleInventory* read = &base.read;
   ImportPlan plan;
   plan.warnings = source.warnings;
   for (const AnsibleGroup& g : source.groups) plan.groups.push_back(g.name);
   for (const AnsibleHost& h : source.hosts) plan.hosts.push_back(h.name);
-  InventorySites sites;
-  auto read = ReadAnsibleSource(hosts, true, &sites);
-  if (!read) return read.error();
   SourceConflicts conflicts;
   AnsibleInventory both = MergeAnsibleSources(*read, source, std::string(kHostsFile), sourceName, conflicts);
   for (const AnsibleHost& h : source.hosts) {

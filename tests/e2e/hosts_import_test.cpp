@@ -104,6 +104,12 @@ TEST(HostsImport, PlacesEachPartWhereAnsibleReadsItInTheSameOrder) {
            "        a: 1\n      hosts:\n        w9:\n      children:\n        edge:\n          hosts:\n      "
            "      e1:\n",
        {"w9", "e1", "o1"}},
+      {"INI sections naming a group only the space makes: Ansible reads the file after hosts.yml",
+       kSpace,
+       "src.ini",
+       "[web:vars]\nproxy=on\n[edge:children]\nweb\n",
+       kSpace + "  vars:\n    proxy: \"on\"\nedge:\n  children:\n    web:\n",
+       {}},
       {"values as the INI file gives them: texts quoted only where YAML would read something else",
        kHeader + "ungrouped:\n  hosts:\n    default:\n",
        "src.ini",
@@ -154,6 +160,9 @@ TEST(HostsImport, ConflictsAndRefusalsWriteNothing) {
        "Ansible не примет {}: строка 2: не закрыта кавычка: h1 a=\"x\n"},
       {"variables of a group defined nowhere", "src.ini", "[g:vars]\na=1\n",
        "Ansible не примет {}: строка 1: секция [g:vars] для группы, которая нигде не задана\n"},
+      {"a child group defined nowhere", "src.ini", "[x:children]\nnowhere\n",
+       "Ansible не примет {}: строка 2: секция [x:children] называет группу \"nowhere\", которая нигде не "
+       "задана\n"},
       {"a range Ansible refuses", "src.ini", "[g]\nh[1:x]\n",
        "Ansible не примет {}: строка 2: имя хоста \"h[1:x]\": конец диапазона не число и не буква\n"},
       {"a set, which Ansible reads and cannot print", "src.ini", "[g]\nh1 a={1,2}\n",
