@@ -381,6 +381,7 @@ class IniReader {
       }
       doc_->SetChildren(vars, pairs);
     }
+    AnsibleRange range{group, rangeKey(pattern, port, names.size()), {}};
     for (std::string& name : names) {
       auto named = groupAt_.find(name);
       auto [at, added] = hostAt_.try_emplace(name, static_cast<uint32_t>(inv_.hosts.size()));
@@ -392,6 +393,7 @@ class IniReader {
         if (!port.empty()) inv_.hosts[host].definitions.push_back(portMapping(port));
       }
       join(host, group);
+      if (!range.key.empty()) range.hosts.push_back(host);
       if (vars == nullptr) continue;
       // Ansible sets a name's variables on the group of that name where
       // there is one: every member of the group gets them.
@@ -403,7 +405,23 @@ class IniReader {
         inv_.hosts[host].definitions.push_back(vars);
       }
     }
+    if (!range.key.empty()) inv_.ranges.push_back(std::move(range));
     return {};
+  }
+
+  // The key of a host pattern that makes count names, without its port,
+  // where a YAML reader would make the same names of it: empty otherwise.
+  static std::string rangeKey(std::string_view pattern, const std::string& port, size_t count) {
+    if (count < 2) return {};
+    if (!port.empty()) {
+      if (!pattern.ends_with(":" + port)) return {};
+      pattern.remove_suffix(port.size() + 1);
+    }
+    std::string again;
+    std::vector<std::string> names;
+    if (AnsibleHostPattern(pattern, &again, names, count) || !again.empty() || names.size() != count)
+      return {};
+    return std::string(pattern);
   }
 
   void join(uint32_t host, uint32_t group) { JoinAnsibleGroup(inv_, host, group); }

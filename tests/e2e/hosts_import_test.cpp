@@ -110,6 +110,14 @@ TEST(HostsImport, PlacesEachPartWhereAnsibleReadsItInTheSameOrder) {
        "[web:vars]\nproxy=on\n[edge:children]\nweb\n",
        kSpace + "  vars:\n    proxy: \"on\"\nedge:\n  children:\n    web:\n",
        {}},
+      {"a range whose hosts are all new is written as its key, with the variables of its line; one that "
+       "makes a host the space has, host by host",
+       kSpace,
+       "src.ini",
+       "[web]\nweb[01:20].example.com ansible_port=22\nw[1:2]\n[db]\nd[1:2]:5432\n",
+       kSpace + "    web[01:20].example.com:\n      ansible_port: 22\n    w2:\ndb:\n  hosts:\n    d[1:2]:\n"
+                "      ansible_port: 5432\n",
+       {"web01.example.com", "web20.example.com", "w2", "d1", "d2"}},
       {"values as the INI file gives them: texts quoted only where YAML would read something else",
        kHeader + "ungrouped:\n  hosts:\n    default:\n",
        "src.ini",
