@@ -60,10 +60,8 @@ utils::Error SpaceWorker::ImportHosts(const std::string& path, bool dryRun) {
   Log.Debug("workDir: " + WorkDir);
   auto lock = utils::LockDirectory(WorkDir);
   if (!lock) return lock.error();
-  Log.Trace("read " + path);
-  types::SourceConflicts within;
-  auto source = types::ReadInventoryPath(path, within);
-  if (!source) return source.error();
+  // hosts.yml first: Ansible reads the source after it, into the same
+  // inventory, so the source may name the groups hosts.yml makes.
   Log.Trace("try read hosts.yml");
   const std::string hostsPath = utils::JoinPath(WorkDir, std::string(types::kHostsFile));
   auto doc = yaml::ParseFile(hostsPath);
@@ -72,7 +70,13 @@ utils::Error SpaceWorker::ImportHosts(const std::string& path, bool dryRun) {
     return utils::Error(
         "yaml: hosts.yml не меняется на месте: файл не в UTF-8 или его строки кончаются не на LF и не на "
         "CRLF");
-  auto plan = types::PlanInventoryImport(*doc, *source, path);
+  auto base = types::ReadImportBase(*doc);
+  if (!base) return base.error();
+  Log.Trace("read " + path);
+  types::SourceConflicts within;
+  auto source = types::ReadInventoryPath(path, within, types::KnownGroupsOf(*base));
+  if (!source) return source.error();
+  auto plan = types::PlanInventoryImport(*base, *source, path);
   if (!plan) return plan.error();
   for (const std::string& warning : plan->warnings) Log.Warn(warning);
   plan->conflicts.insert(plan->conflicts.begin(), within.found.begin(), within.found.end());

@@ -1,5 +1,7 @@
 #include "space_worker/import_vars.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -29,6 +31,11 @@ utils::Result<std::vector<VarsCopy>> filesOf(const std::string& dir, std::string
   return out;
 }
 
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 utils::Result<std::vector<VarsCopy>> PlanVarsCopies(const std::string& sourceDir,
@@ -40,6 +47,9 @@ utils::Result<std::vector<VarsCopy>> PlanVarsCopies(const std::string& sourceDir
   std::set<std::string> planned;
   for (const auto& [kind, names, what] :
        {std::tuple{"group_vars", &groups, "группы "}, std::tuple{"host_vars", &hosts, "хоста "}}) {
+    // Without the directory beside the source no name has a file there:
+    // one look instead of one for each of many hosts.
+    if (!isDirectory(utils::JoinPath(sourceDir, kind))) continue;
     for (const std::string& name : *names) {
       auto theirs = filesOf(sourceDir, kind, name);
       if (!theirs) return theirs.error();

@@ -343,9 +343,33 @@ class Builder {
   utils::Error secondDocument() const {
     const std::string& rest = inv_.document->trailing;
     if (rest.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+    // A line of rest that starts with a letter, a digit or a bracket is a
+    // node of the second document or an error in it, refused alike: an
+    // INI file tried as YAML ends its first document at its first line,
+    // and parsing the rest, all of the file, would only say so again.
+    if (startsWithNode(rest))
+      return utils::Error(std::string(kRefused) + "в файле больше одного документа YAML");
     auto next = yaml::Parse(rest);
     if (next && (*next)->root == nullptr) return {};
     return utils::Error(std::string(kRefused) + "в файле больше одного документа YAML");
+  }
+
+  // Whether the first line of text that is neither blank nor a comment
+  // starts, after its indentation, with a byte that can only begin a node.
+  static bool startsWithNode(std::string_view text) {
+    while (!text.empty()) {
+      const size_t end = text.find('\n');
+      std::string_view line = text.substr(0, end);
+      const size_t at = line.find_first_not_of(" \t\r");
+      if (at != std::string_view::npos && line[at] != '#') {
+        const char c = line[at];
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '[' ||
+               c == '{';
+      }
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+    }
+    return false;
   }
 
   static std::string kindOf(const yaml::Node& node) {

@@ -53,6 +53,15 @@ struct AnsibleHost {
   uint32_t first = UINT32_MAX;
 };
 
+// A host key of a source that names several hosts (a range), for writing
+// them back as the one key: the group whose line or table it stands in,
+// the key without a port, and the hosts it makes, in order.
+struct AnsibleRange {
+  uint32_t group;
+  std::string key;
+  std::vector<uint32_t> hosts;
+};
+
 struct AnsibleInventory {
   std::shared_ptr<const yaml::Document> document;  // what the vars point into
   std::vector<AnsibleGroup> groups;                // groups[0] is all, groups[1] ungrouped
@@ -64,6 +73,8 @@ struct AnsibleInventory {
   std::vector<std::string> warnings;
   // The hosts by name, for FindAnsibleHost.
   std::vector<uint32_t> hostSlots;
+  // The range keys of an INI source, as read.
+  std::vector<AnsibleRange> ranges;
 };
 
 // The variables of host's definitions, in document order; of a name set

@@ -149,7 +149,8 @@ bool onlyComment(std::string_view rest) {
 
 class IniReader {
  public:
-  IniReader(std::string_view text, const std::string& name) : text_(text), name_(name) {
+  IniReader(std::string_view text, const std::string& name, const KnownGroups* known)
+      : text_(text), name_(name), known_(known) {
     doc_ = std::make_shared<yaml::Document>();
     inv_.document = doc_;
     inv_.made = doc_;
@@ -227,7 +228,8 @@ class IniReader {
     if (added) {
       inv_.groups.emplace_back();
       inv_.groups.back().name = name;
-      if (!safeGroupName(name) && !warnedNames_) {
+      // A group an earlier source made was warned about there.
+      if (!safeGroupName(name) && !warnedNames_ && !isKnown(name)) {
         warnedNames_ = true;
         inv_.warnings.push_back(
             "в именах групп " + name_ +
@@ -236,6 +238,10 @@ class IniReader {
     }
     return it->second;
   }
+
+  // Whether an earlier source read into the same inventory made the group:
+  // a section may then refer to it without making it.
+  bool isKnown(const std::string& name) const { return known_ != nullptr && known_->contains(name); }
 
   Pending* findPending(std::string_view name) {
     for (Pending& p : pending_) {
@@ -280,7 +286,7 @@ class IniReader {
     }
     const std::string groupName(name);
     if (!groupAt_.contains(groupName)) {
-      if (*state == State::Vars && findPending(groupName) == nullptr)
+      if (*state == State::Vars && findPending(groupName) == nullptr && !isKnown(groupName))
         pending_.push_back({line_, State::Vars, groupName, {}});
       addGroup(groupName);
     }
@@ -323,6 +329,7 @@ class IniReader {
       return fail("ожидалось имя группы, а написано " + utils::Quote(line));
     const std::string child(line.substr(0, end));
     if (auto known = groupAt_.find(child); known != groupAt_.end()) return addChild(group, known->second);
+    if (isKnown(child)) return addChild(group, addGroup(child));
     if (Pending* p = findPending(child)) {
       p->parents.push_back(group);
     } else {
@@ -374,6 +381,7 @@ class IniReader {
       }
       doc_->SetChildren(vars, pairs);
     }
+    AnsibleRange range{group, rangeKey(pattern, port, names.size()), {}};
     for (std::string& name : names) {
       auto named = groupAt_.find(name);
       auto [at, added] = hostAt_.try_emplace(name, static_cast<uint32_t>(inv_.hosts.size()));
@@ -385,6 +393,7 @@ class IniReader {
         if (!port.empty()) inv_.hosts[host].definitions.push_back(portMapping(port));
       }
       join(host, group);
+      if (!range.key.empty()) range.hosts.push_back(host);
       if (vars == nullptr) continue;
       // Ansible sets a name's variables on the group of that name where
       // there is one: every member of the group gets them.
@@ -396,7 +405,23 @@ class IniReader {
         inv_.hosts[host].definitions.push_back(vars);
       }
     }
+    if (!range.key.empty()) inv_.ranges.push_back(std::move(range));
     return {};
+  }
+
+  // The key of a host pattern that makes count names, without its port,
+  // where a YAML reader would make the same names of it: empty otherwise.
+  static std::string rangeKey(std::string_view pattern, const std::string& port, size_t count) {
+    if (count < 2) return {};
+    if (!port.empty()) {
+      if (!pattern.ends_with(":" + port)) return {};
+      pattern.remove_suffix(port.size() + 1);
+    }
+    std::string again;
+    std::vector<std::string> names;
+    if (AnsibleHostPattern(pattern, &again, names, count) || !again.empty() || names.size() != count)
+      return {};
+    return std::string(pattern);
   }
 
   void join(uint32_t host, uint32_t group) { JoinAnsibleGroup(inv_, host, group); }
@@ -405,6 +430,7 @@ class IniReader {
 
   std::string_view text_;
   std::string name_;
+  const KnownGroups* known_;
   std::shared_ptr<yaml::Document> doc_;
   AnsibleInventory inv_;
   std::unordered_map<std::string, uint32_t> groupAt_;
@@ -418,9 +444,9 @@ class IniReader {
 
 }  // namespace
 
-utils::Result<AnsibleInventory> ReadIniInventory(std::string_view text, const std::string& name,
-                                                 bool settle) {
-  return IniReader(text, name).Read(settle);
+utils::Result<AnsibleInventory> ReadIniInventory(std::string_view text, const std::string& name, bool settle,
+                                                 const KnownGroups* known) {
+  return IniReader(text, name, known).Read(settle);
 }
 
 }  // namespace types

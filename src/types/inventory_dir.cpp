@@ -62,15 +62,18 @@ bool SkippedInventoryEntry(const std::string& name) {
                      [&](std::string_view end) { return name.ends_with(end); });
 }
 
-utils::Result<AnsibleInventory> ReadInventoryPath(const std::string& path, SourceConflicts& conflicts) {
-  if (!isDirectory(path)) return ReadInventoryFile(path, false);
+utils::Result<AnsibleInventory> ReadInventoryPath(const std::string& path, SourceConflicts& conflicts,
+                                                  const KnownGroups& known) {
+  if (!isDirectory(path)) return ReadInventoryFile(path, false, &known);
   std::vector<std::string> files;
   if (utils::Error err = collect(path, files)) return err;
   auto inventory = ReadIniInventory("", path, false);  // nothing yet: all and ungrouped
   if (!inventory) return inventory.error();
   std::string read = path;
+  KnownGroups made = known;
   for (const std::string& file : files) {
-    auto next = ReadInventoryFile(file, false);
+    for (const AnsibleGroup& g : inventory->groups) made.insert(g.name);
+    auto next = ReadInventoryFile(file, false, &made);
     if (!next) return next.error();
     *inventory = MergeAnsibleSources(std::move(*inventory), *next, read, file, conflicts);
     read = file;

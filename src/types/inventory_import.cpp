@@ -97,6 +97,10 @@ class Planner {
       }
       newVars_[h] = std::move(vars);
     }
+    for (uint32_t r = 0; r < b_.ranges.size(); ++r) {
+      const AnsibleRange& range = b_.ranges[r];
+      rangeAt_.try_emplace((uint64_t{range.group} << 32) | range.hosts.front(), r);
+    }
     // Groups the source has and hosts.yml lacks, each written whole at one
     // place: under its first parent, else at the top level.
     std::vector<yaml::Node*> top;
@@ -185,12 +189,60 @@ class Planner {
     return map;
   }
 
+  // Whether the entry of host h carries its new variables.
+  bool carries(uint32_t h) const { return !carried_[h] && !newVars_[h].empty(); }
+
+  // Whether hosts x and y get the same entry: both without variables, or
+  // both with the same ones.
+  bool sameEntry(uint32_t x, uint32_t y) const {
+    if (carries(x) != carries(y)) return false;
+    if (!carries(x)) return true;
+    const std::vector<AnsibleVar>& a = newVars_[x];
+    const std::vector<AnsibleVar>& b = newVars_[y];
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].name != b[i].name || AnsibleValueText(*a[i].value) != AnsibleValueText(*b[i].value))
+        return false;
+    }
+    return true;
+  }
+
+  // The range key of the source that makes the hosts of group g from the
+  // one at index i on, where they can be written as that key: every host
+  // it makes new to hosts.yml, to be written here, in the key's order and
+  // with the same entry. Null otherwise: the hosts are written one by one.
+  const AnsibleRange* wholeRange(uint32_t g, const std::vector<uint32_t>& hosts, size_t i) const {
+    auto it = rangeAt_.find((uint64_t{g} << 32) | hosts[i]);
+    if (it == rangeAt_.end()) return nullptr;
+    const AnsibleRange& range = b_.ranges[it->second];
+    if (hosts.size() - i < range.hosts.size()) return nullptr;
+    for (size_t k = 0; k < range.hosts.size(); ++k) {
+      const uint32_t h = range.hosts[k];
+      if (hosts[i + k] != h || hostA_[h] != kMissing || !writeEntry(g, h) || !sameEntry(h, hosts[i]))
+        return nullptr;
+    }
+    return &range;
+  }
+
   // The host entries of group g to write, or null.
   yaml::Node* hostsTable(uint32_t g) {
     yaml::Node* table = nullptr;
-    for (uint32_t h : b_.groups[g].hosts) {
+    const std::vector<uint32_t>& hosts = b_.groups[g].hosts;
+    for (size_t i = 0; i < hosts.size(); ++i) {
+      const uint32_t h = hosts[i];
       if (!writeEntry(g, h)) continue;
       if (table == nullptr) table = out_.NewNode(yaml::Kind::Mapping);
+      if (const AnsibleRange* range = wholeRange(g, hosts, i)) {
+        out_.AddChild(table, TextNode(out_, range->key));
+        if (carries(h)) {
+          out_.AddChild(table, varsOf(newVars_[h]));
+          for (uint32_t x : range->hosts) carried_[x] = true;
+        } else {
+          out_.AddChild(table, out_.NewScalar("", yaml::Style::Plain));
+        }
+        i += range->hosts.size() - 1;
+        continue;
+      }
       out_.AddChild(table, TextNode(out_, b_.hosts[h].name));
       if (!carried_[h] && !newVars_[h].empty()) {
         carried_[h] = true;
@@ -353,6 +405,8 @@ class Planner {
   yaml::Document out_;
   const InventorySites& walk_;
   std::unordered_map<std::string_view, uint32_t> groupInA_;
+  // The source's range keys by their group and first host.
+  std::unordered_map<uint64_t, uint32_t> rangeAt_;
   std::vector<uint32_t> groupA_, hostA_;
   std::vector<std::vector<AnsibleVar>> newVars_;
   std::vector<bool> carried_;
@@ -379,15 +433,31 @@ std::string firstDifference(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-utils::Result<ImportPlan> PlanInventoryImport(std::shared_ptr<const yaml::Document> hosts,
-                                              const AnsibleInventory& source, const std::string& sourceName) {
+utils::Result<ImportBase> ReadImportBase(std::shared_ptr<const yaml::Document> hosts) {
+  ImportBase base;
+  base.sites = std::make_shared<InventorySites>();
+  auto read = ReadAnsibleSource(hosts, true, base.sites.get());
+  if (!read) return read.error();
+  base.hosts = std::move(hosts);
+  base.read = std::move(read).value();
+  return base;
+}
+
+KnownGroups KnownGroupsOf(const ImportBase& base) {
+  KnownGroups known;
+  for (const AnsibleGroup& g : base.read.groups) known.insert(g.name);
+  return known;
+}
+
+utils::Result<ImportPlan> PlanInventoryImport(const ImportBase& base, const AnsibleInventory& source,
+                                              const std::string& sourceName) {
+  const std::shared_ptr<const yaml::Document>& hosts = base.hosts;
+  const InventorySites& sites = *base.sites;
+  const AnsibleInventory* read = &base.read;
   ImportPlan plan;
   plan.warnings = source.warnings;
   for (const AnsibleGroup& g : source.groups) plan.groups.push_back(g.name);
   for (const AnsibleHost& h : source.hosts) plan.hosts.push_back(h.name);
-  InventorySites sites;
-  auto read = ReadAnsibleSource(hosts, true, &sites);
-  if (!read) return read.error();
   SourceConflicts conflicts;
   AnsibleInventory both = MergeAnsibleSources(*read, source, std::string(kHostsFile), sourceName, conflicts);
   for (const AnsibleHost& h : source.hosts) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "types/ansible_inventory.h"
+#include "types/ini_inventory.h"
 #include "utils/error.h"
 #include "yaml/node.h"
 
@@ -30,9 +31,23 @@ struct ImportPlan {
   std::vector<std::string> warnings;
 };
 
+// The space's hosts.yml as an import reads it: Ansible's inventory of it as
+// read and not yet settled, and where its entries are written.
+struct ImportBase {
+  std::shared_ptr<const yaml::Document> hosts;
+  AnsibleInventory read;
+  std::shared_ptr<InventorySites> sites;
+};
+
+utils::Result<ImportBase> ReadImportBase(std::shared_ptr<const yaml::Document> hosts);
+
+// The groups of base, which the source may name without making them, as
+// Ansible reads it after hosts.yml.
+KnownGroups KnownGroupsOf(const ImportBase& base);
+
 // Plans the import of source, an inventory read from the file or directory
-// sourceName and not yet settled (ReadInventoryFile without settle), into
-// hosts, the document of the space's hosts.yml. New groups without a parent
+// sourceName and not yet settled (ReadInventoryPath with base's groups
+// known), into base, the space's hosts.yml. New groups without a parent
 // become top-level keys after the existing ones, in the source's order;
 // groups the source puts under all go under all's children; a new group
 // with a parent is written under its first parent's children, referred to
@@ -43,7 +58,7 @@ struct ImportPlan {
 // ansible-inventory --list --export prints it (which --list follows from),
 // is byte for byte that of hosts.yml and the source read together
 // (-i hosts.yml -i source); otherwise the error says where they part.
-utils::Result<ImportPlan> PlanInventoryImport(std::shared_ptr<const yaml::Document> hosts,
-                                              const AnsibleInventory& source, const std::string& sourceName);
+utils::Result<ImportPlan> PlanInventoryImport(const ImportBase& base, const AnsibleInventory& source,
+                                              const std::string& sourceName);
 
 }  // namespace types

@@ -195,6 +195,10 @@ AnsibleInventory MergeAnsibleSources(AnsibleInventory first, const AnsibleInvent
       }
     }
   }
+  for (const AnsibleRange& r : second.ranges) {
+    AnsibleRange& to = first.ranges.emplace_back(AnsibleRange{groupMap[r.group], r.key, {}});
+    for (uint32_t h : r.hosts) to.hosts.push_back(hostMap[h]);
+  }
   std::vector<char> seen(first.hosts.size());
   for (uint32_t g = 0; g < second.groups.size(); ++g) {
     std::vector<uint32_t> hosts;

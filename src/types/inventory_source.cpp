@@ -39,7 +39,8 @@ bool hasPluginKey(const yaml::Document& doc) {
 
 }  // namespace
 
-utils::Result<AnsibleInventory> ReadInventoryFile(const std::string& path, bool settle) {
+utils::Result<AnsibleInventory> ReadInventoryFile(const std::string& path, bool settle,
+                                                  const KnownGroups* known) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0)
     return utils::Error(path +
@@ -62,12 +63,12 @@ utils::Result<AnsibleInventory> ReadInventoryFile(const std::string& path, bool 
     } else {
       yamlError = doc.error();
     }
-    auto ini = ReadIniInventory(*text, path, settle);
+    auto ini = ReadIniInventory(*text, path, settle, known);
     if (ini) return ini;
     return utils::Error(path + ": Ansible не прочтёт файл ни как YAML (" + yamlError.message() +
                         "), ни как INI (" + ini.error().message() + ")");
   }
-  return ReadIniInventory(*text, path, settle);
+  return ReadIniInventory(*text, path, settle, known);
 }
 
 }  // namespace types

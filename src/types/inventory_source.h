@@ -7,6 +7,7 @@
 #include <string>
 
 #include "types/ansible_inventory.h"
+#include "types/ini_inventory.h"
 #include "utils/error.h"
 
 namespace types {
@@ -17,7 +18,9 @@ namespace types {
 // would run it as a script) and a YAML file with a top-level plugin key
 // (the configuration of a plugin) are errors, and so is a file no reader
 // takes: Ansible skips such a source with a warning, the tool says why.
-// Without settle, the inventory is left as read (see ReadAnsibleSource).
-utils::Result<AnsibleInventory> ReadInventoryFile(const std::string& path, bool settle = true);
+// Without settle, the inventory is left as read (see ReadAnsibleSource);
+// known, the groups of the sources read before it (see ReadIniInventory).
+utils::Result<AnsibleInventory> ReadInventoryFile(const std::string& path, bool settle = true,
+                                                  const KnownGroups* known = nullptr);
 
 }  // namespace types

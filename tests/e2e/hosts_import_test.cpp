@@ -104,6 +104,20 @@ TEST(HostsImport, PlacesEachPartWhereAnsibleReadsItInTheSameOrder) {
            "        a: 1\n      hosts:\n        w9:\n      children:\n        edge:\n          hosts:\n      "
            "      e1:\n",
        {"w9", "e1", "o1"}},
+      {"INI sections naming a group only the space makes: Ansible reads the file after hosts.yml",
+       kSpace,
+       "src.ini",
+       "[web:vars]\nproxy=on\n[edge:children]\nweb\n",
+       kSpace + "  vars:\n    proxy: \"on\"\nedge:\n  children:\n    web:\n",
+       {}},
+      {"a range whose hosts are all new is written as its key, with the variables of its line; one that "
+       "makes a host the space has, host by host",
+       kSpace,
+       "src.ini",
+       "[web]\nweb[01:20].example.com ansible_port=22\nw[1:2]\n[db]\nd[1:2]:5432\n",
+       kSpace + "    web[01:20].example.com:\n      ansible_port: 22\n    w2:\ndb:\n  hosts:\n    d[1:2]:\n"
+                "      ansible_port: 5432\n",
+       {"web01.example.com", "web20.example.com", "w2", "d1", "d2"}},
       {"values as the INI file gives them: texts quoted only where YAML would read something else",
        kHeader + "ungrouped:\n  hosts:\n    default:\n",
        "src.ini",
@@ -154,6 +168,9 @@ TEST(HostsImport, ConflictsAndRefusalsWriteNothing) {
        "Ansible не примет {}: строка 2: не закрыта кавычка: h1 a=\"x\n"},
       {"variables of a group defined nowhere", "src.ini", "[g:vars]\na=1\n",
        "Ansible не примет {}: строка 1: секция [g:vars] для группы, которая нигде не задана\n"},
+      {"a child group defined nowhere", "src.ini", "[x:children]\nnowhere\n",
+       "Ansible не примет {}: строка 2: секция [x:children] называет группу \"nowhere\", которая нигде не "
+       "задана\n"},
       {"a range Ansible refuses", "src.ini", "[g]\nh[1:x]\n",
        "Ansible не примет {}: строка 2: имя хоста \"h[1:x]\": конец диапазона не число и не буква\n"},
       {"a set, which Ansible reads and cannot print", "src.ini", "[g]\nh1 a={1,2}\n",

@@ -110,6 +110,10 @@ done
 # (skipped names among them), with its group_vars/ and host_vars/.
 judge fresh "$src/tests/real/fixtures/import/layout"
 judge full "$src/tests/real/fixtures/import/layout"
+# Sections naming the groups of the space's hosts.yml, which Ansible reads
+# first: taken only where the space has them.
+judge full "$src/tests/real/fixtures/import/onto-space.ini"
+judge crlf "$src/tests/real/fixtures/import/onto-space.ini"
 judge crlf "$src/tests/real/fixtures/ini/cluster.ini"
 judge crlf "$src/tests/real/fixtures/import/tiers.yml"
 
