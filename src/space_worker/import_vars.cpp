@@ -31,6 +31,15 @@ utils::Result<std::vector<VarsCopy>> filesOf(const std::string& dir, std::string
   return out;
 }
 
+bool hasParentStep(std::string_view name) {
+  for (size_t from = 0;;) {
+    const size_t slash = name.find('/', from);
+    if (name.substr(from, slash == std::string_view::npos ? slash : slash - from) == "..") return true;
+    if (slash == std::string_view::npos) return false;
+    from = slash + 1;
+  }
+}
+
 bool isDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -51,6 +60,17 @@ utils::Result<std::vector<VarsCopy>> PlanVarsCopies(const std::string& sourceDir
     // one look instead of one for each of many hosts.
     if (!isDirectory(utils::JoinPath(sourceDir, kind))) continue;
     for (const std::string& name : *names) {
+      // A name with a ".." component (Ansible warns about such group names
+      // and reads them) would put its file outside group_vars/ or
+      // host_vars/, even outside the space: no file of the source is
+      // written there.
+      if (hasParentStep(name)) {
+        auto theirs = filesOf(sourceDir, kind, name);
+        if (!theirs || !theirs->empty())
+          conflicts.push_back("файл переменных " + std::string(what) + utils::Quote(name) + " лежал бы вне " +
+                              kind + "/, и он не копируется");
+        continue;
+      }
       auto theirs = filesOf(sourceDir, kind, name);
       if (!theirs) return theirs.error();
       if (theirs->empty()) continue;

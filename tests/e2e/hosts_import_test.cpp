@@ -317,3 +317,30 @@ TEST(HostsImport, AVarsFileTheSpaceHasOtherwiseIsAConflict) {
 }
 
 }  // namespace
+
+namespace {
+
+// A group name with a ".." step (Ansible warns and reads it) would take its
+// vars file out of group_vars/, here to the space's own top: refused, and
+// nothing is written anywhere.
+TEST(HostsImport, AVarsFileOutsideGroupVarsIsNotCopied) {
+  Space s(kSpace);
+  EXPECT_EQ(::mkdir((s.dir / "inv").c_str(), 0755), 0);
+  EXPECT_EQ(::mkdir((s.dir / "inv/group_vars").c_str(), 0755), 0);
+  WriteFile(s.dir / "inv/hosts", "[../out]\no1\n");
+  WriteFile(s.dir / "inv/out.yml", "x: 1\n");
+  const struct stat was = s.stat();
+  auto r = s.run({"../inv/hosts"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.out,
+      "[warning] в именах групп ../inv/hosts есть знаки, которых Ansible в них не ждёт (он их оставляет): "
+      "\"../out\"\nИмпорт ../inv/hosts не сделан, ничего не записано: расхождений с пространством — 1\n"
+      "  - файл переменных группы \"../out\" лежал бы вне group_vars/, и он не копируется\n");
+  expectUntouched(s, kSpace, was, "a name with ..");
+  struct stat st {};
+  EXPECT_NE(::stat((s.dir / "space/out.yml").c_str(), &st), 0);
+  EXPECT_FALSE(s.hasVars("o1"));
+}
+
+}  // namespace
